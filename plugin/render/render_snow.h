@@ -1,0 +1,10 @@
+// The render command: draws the snow of one frame into the job's output world.
+#pragma once
+
+#include <cstdint>
+
+#include "render/render_job.h"
+
+// Picks the 16-bit or the 8-bit driver by bit 0 of the output's worldFlags and
+// returns its host code unchanged.
+int32_t RenderSnow(const RenderJob& job);
