@@ -1,4 +1,33 @@
-// PLACEHOLDER until the renderer lands: the render command draws nothing yet.
 #include "render/render_snow.h"
 
-int32_t RenderSnow(const RenderJob&) { return 0; }
+#include "raster/pixel.h"
+#include "render/render_driver.h"
+
+int32_t RenderSnow16(const RenderJob& job) { return RenderSnowAtDepth<Pixel16>(job); }
+
+int32_t RenderSnow8(const RenderJob& job) { return RenderSnowAtDepth<Pixel8>(job); }
+
+namespace {
+
+constexpr int kParamCount = kParamIndexOpacity + 1;
+
+// A host that leaves out a record of the render call gets an error code rather
+// than a read through a null address.
+bool HasEveryRecord(const RenderJob& job) {
+  if (job.hostInput == nullptr || job.hostOutput == nullptr || job.params == nullptr ||
+      job.outputWorld == nullptr || job.hostInput->utils == nullptr) {
+    return false;
+  }
+  for (int index = 0; index < kParamCount; ++index) {
+    if (job.params[index] == nullptr) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int32_t RenderSnow(const RenderJob& job) {
+  if (!HasEveryRecord(job)) return kHostCodeInternal;
+  if ((job.outputWorld->worldFlags & kWorldFlagDeep) != 0) return RenderSnow16(job);
+  return RenderSnow8(job);
+}

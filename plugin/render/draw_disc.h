@@ -1,0 +1,28 @@
+// Hands one disc, in scene units, to the rasteriser with the operator that puts
+// it in front of or behind what the output already holds.
+#pragma once
+
+#include "raster/pixel_traits.h"
+#include "raster/splat_flake.h"
+#include "render/snow_scene.h"
+
+template <class Pixel>
+void DrawDisc(const SnowScene<Pixel>& scene, bool inFront, double radius, double centreX,
+              double centreY, Pixel flakePixel) {
+  using Traits = PixelTraits<Pixel>;
+  const float r = static_cast<float>(radius);
+  const float x = static_cast<float>(centreX);
+  const float y = static_cast<float>(centreY);
+  // The operator is a type, so each branch inlines its own per-pixel blend.
+  if (inFront) {
+    SplatFlake(scene.scale, r, x, y, flakePixel, *scene.world, typename Traits::Over{});
+  } else {
+    SplatFlake(scene.scale, r, x, y, flakePixel, *scene.world, typename Traits::Behind{});
+  }
+}
+
+// The progress total: the number of flakes the loop walks.
+template <class Pixel>
+int32_t ProgressTotal(const SnowScene<Pixel>& scene) {
+  return TruncateToInt32(scene.flakeCount);
+}

@@ -1,0 +1,28 @@
+// How far the snow falls and the sway turns while the shutter is open: the
+// per-frame rates of the motion integration, taken over shutterValue frames at
+// the current Speed and Frequency.
+#pragma once
+
+#include "params/frame_time.h"
+
+struct ShutterOffsets {
+  double fall;   // scene units, before projection
+  double phase;  // radians
+};
+
+// The shutter's length in frames of the layer's own time.
+inline double ShutterValue(const FrameTime& time) {
+  return (static_cast<double>(time.timeStep) / static_cast<double>(time.localTimeStep)) * time.shutterAngle;
+}
+
+inline ShutterOffsets MakeShutterOffsets(double shutterValue, const FrameTime& time, double speed,
+                                         double frequency) {
+  constexpr double kFallPerSpeedSecond = 256.0;
+  constexpr double kTwoPi = 6.283185307179586;
+  const double step = static_cast<double>(time.localTimeStep);
+  const double scale = static_cast<double>(time.timeScale);
+  ShutterOffsets offsets;
+  offsets.fall = (((shutterValue * kFallPerSpeedSecond) * step) / scale) * speed;
+  offsets.phase = (((shutterValue * kTwoPi) * step) / scale) * frequency;
+  return offsets;
+}
