@@ -199,6 +199,7 @@ class Host {
     int32_t index;
     int32_t time;
     bool refused;
+    bool leakReported = false;
   };
 
   // Counts the call and answers whether an injected failure fires (code set).
@@ -231,6 +232,7 @@ class Host {
   std::array<uint64_t, kCallbackCount> totalCalls_{};
   std::array<size_t, kCallbackCount> countedCalls_{};
   std::vector<CallEntry> calls_;
+  CallEntry spareEntry_{Callback::CheckAbort, {}, 0, {}};  // where an unstorable entry goes
   bool logMathCalls_ = false;
 
   const std::atomic<bool>* cancelFlag_ = nullptr;

@@ -23,7 +23,7 @@ class SliderTrack {
   // The same raw 16.16 value at every time.
   static SliderTrack Constant(int32_t raw);
 
-  // Keyframes in non-decreasing frame order (at least one; no NaN frame) and
+  // Keyframes in non-decreasing frame order (at least one; finite frame numbers) and
   // the duration of one frame in host time units (> 0). Throws HostError
   // otherwise.
   static SliderTrack Keyframed(std::vector<Keyframe> keys, int32_t frameDuration);

@@ -1,0 +1,62 @@
+// Text conversions shared by the Windows platform files: UTF-8 paths to the
+// system's UTF-16, and a system error code to one line of text.
+#pragma once
+
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min and std::max, not the system's macros
+#endif
+#include <windows.h>
+
+#include <string>
+
+namespace hostsim::platform {
+
+// The UTF-16 form of a UTF-8 text; false in *ok when it is not valid UTF-8.
+inline std::wstring Widen(const std::string& text, bool* ok) {
+  *ok = true;
+  if (text.empty()) return {};
+  const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
+                                         static_cast<int>(text.size()), nullptr, 0);
+  if (length <= 0) {
+    *ok = false;
+    return {};
+  }
+  std::wstring wide(static_cast<size_t>(length), L'\0');
+  MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
+                      wide.data(), length);
+  return wide;
+}
+
+// The system's text for an error code, on one line, with the code itself.
+inline std::string DescribeError(DWORD code) {
+  char* text = nullptr;
+  const DWORD length = FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = "Windows error " + std::to_string(code);
+  if (length > 0 && text != nullptr) {
+    std::string reason(text, length);
+    // The system's text ends in a line break; the host's errors are one line.
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
+                               reason.back() == ' ' || reason.back() == '.')) {
+      reason.pop_back();
+    }
+    if (!reason.empty()) message = reason + " (" + message + ")";
+  }
+  if (text != nullptr) LocalFree(text);
+  return message;
+}
+
+// The path made absolute: the loader would otherwise resolve a relative name
+// against its search path, while the host means the file at this path.
+inline std::wstring AbsolutePath(const std::wstring& path) {
+  const DWORD length = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+  if (length == 0) return path;
+  std::wstring absolute(length, L'\0');
+  const DWORD written = GetFullPathNameW(path.c_str(), length, absolute.data(), nullptr);
+  if (written == 0 || written >= length) return path;
+  absolute.resize(written);
+  return absolute;
+}
+
+}  // namespace hostsim::platform
