@@ -20,5 +20,6 @@ run_build() {
 
 run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 run_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVANE_SANITIZE=ON -DBRIVANE_BUILD_BENCHMARKS=OFF
+./scripts/test-windows.sh
 
 echo "== all tests passed" >&2

@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/property_list.h"
+#include "hostsim/host_error.h"
+#include "property_list_file.h"
 #include "win32_text.h"
 
-namespace hostsim {
+namespace hostsim::platform {
 
 namespace {
 
@@ -36,19 +37,19 @@ class DataFileModule {
 
 }  // namespace
 
-std::vector<uint8_t> ReadPropertyListFromFile(const std::string& libraryPath) {
+std::vector<uint8_t> ReadPropertyListBytes(const std::string& libraryPath) {
   const std::string where = "cannot read the property list of '" + libraryPath + "': ";
   bool ok = false;
-  const std::wstring widePath = platform::Widen(libraryPath, &ok);
+  const std::wstring widePath = Widen(libraryPath, &ok);
   if (libraryPath.empty()) throw HostError(where + "empty path");
   if (!ok) throw HostError(where + "the path is not valid UTF-8");
 
   const UINT previousMode = SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  DataFileModule module(LoadLibraryExW(platform::AbsolutePath(widePath).c_str(), nullptr,
+  DataFileModule module(LoadLibraryExW(AbsolutePath(widePath).c_str(), nullptr,
                                        LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE));
   const DWORD openError = GetLastError();
   SetErrorMode(previousMode);
-  if (module.get() == nullptr) throw HostError(where + platform::DescribeError(openError));
+  if (module.get() == nullptr) throw HostError(where + DescribeError(openError));
 
   HRSRC info = FindResourceExW(module.get(), L"PIPL", MAKEINTRESOURCEW(kPropertyListId), kUsEnglish);
   if (info == nullptr) {
@@ -57,10 +58,10 @@ std::vector<uint8_t> ReadPropertyListFromFile(const std::string& libraryPath) {
   const DWORD size = SizeofResource(module.get(), info);
   HGLOBAL loaded = LoadResource(module.get(), info);
   const void* data = loaded != nullptr ? LockResource(loaded) : nullptr;
-  if (data == nullptr) throw HostError(where + platform::DescribeError(GetLastError()));
+  if (data == nullptr) throw HostError(where + DescribeError(GetLastError()));
 
   const auto* bytes = static_cast<const uint8_t*>(data);
   return std::vector<uint8_t>(bytes, bytes + size);
 }
 
-}  // namespace hostsim
+}  // namespace hostsim::platform
