@@ -39,14 +39,14 @@ PixelBuffer::PixelBuffer(int32_t width, int32_t height, Depth depth, int32_t row
   }
   stride_ = static_cast<size_t>(stride);
   storage_.assign(stride_ * static_cast<size_t>(height), 0);
-  for (int32_t y = 0; y < height; ++y) {
-    uint8_t* padding = RowStart(y) + stride_ - static_cast<size_t>(rowPaddingBytes);
-    std::memset(padding, kPaddingMarker, static_cast<size_t>(rowPaddingBytes));
-  }
   world_.worldFlags = depth == Depth::k16 ? kWorldFlagDeep : 0;
   world_.width = width;
   world_.height = height;
   PointWorldAtStorage();
+  for (int32_t y = 0; y < height; ++y) {
+    uint8_t* padding = RowStart(y) + stride_ - static_cast<size_t>(rowPaddingBytes);
+    std::memset(padding, kPaddingMarker, static_cast<size_t>(rowPaddingBytes));
+  }
 }
 
 PixelBuffer::PixelBuffer(const PixelBuffer& other)
