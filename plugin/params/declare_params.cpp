@@ -1,5 +1,6 @@
 #include "params/declare_params.h"
 
+#include <cstddef>
 #include <cstring>
 
 namespace {
@@ -46,10 +47,7 @@ void FillSliderRecord(const SliderDeclaration& slider, ParamRecord& record) {
   std::memset(&record, 0, sizeof(record));
   record.paramId = slider.paramId;
   record.paramType = kParamTypeFixedSlider;
-  // A bounded copy that pads with NULs, then a NUL in the last byte: a name
-  // keeps at most 31 characters.
-  std::strncpy(record.paramName, slider.name, sizeof(record.paramName));
-  record.paramName[sizeof(record.paramName) - 1] = '\0';
+  CopyParamName(record.paramName, slider.name);
   ParamSlider& fields = record.u.slider;
   fields.value = slider.defaultValue;
   fields.validMin = slider.validMin;
@@ -62,6 +60,13 @@ void FillSliderRecord(const SliderDeclaration& slider, ParamRecord& record) {
 }
 
 }  // namespace
+
+void CopyParamName(char (&name)[32], const char* text) {
+  size_t i = 0;
+  for (; i < sizeof(name) && text[i] != '\0'; ++i) name[i] = text[i];
+  for (; i < sizeof(name); ++i) name[i] = '\0';
+  name[sizeof(name) - 1] = '\0';
+}
 
 int32_t DeclareParams(HostInput& input, HostOutput& output) {
   // One record serves every call: the host has taken what it needs from it

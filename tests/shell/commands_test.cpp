@@ -80,26 +80,30 @@ TEST(Commands, EachCodeGivesItsResultAndWritesOnlyItsFields) {
   }
 }
 
-TEST(Commands, RenderWithoutServiceBrokerLeavesTheOutputBufferAlone) {
+TEST(Commands, RenderWithoutServiceBrokerEndsBeforeTheDriverStarts) {
   for (const hostsim::Depth depth : {hostsim::Depth::k8, hostsim::Depth::k16}) {
+    SCOPED_TRACE(depth == hostsim::Depth::k8 ? "8-bit" : "16-bit");
+    // A whole instance with every record in place, so that only the missing
+    // broker can stop the render.
     hostsim::Host host(Plugin());
     ASSERT_EQ(host.ParamSetup(), 0);
     ASSERT_EQ(host.SequenceSetup(), 0);
+    hostsim::PixelBuffer layer(5, 3, depth);
+    layer.Fill({200, 10, 20, 30});
     hostsim::PixelBuffer out(5, 3, depth, 8);
     out.Fill({11, 22, 33, 44});
     const auto pixelsBefore = out.CanonicalBytes();
     const PixelWorld worldBefore = out.world();
-    FillOutputWithMarkers(host.output());
     host.input().serviceBroker = nullptr;
     const HostOutput outputBefore = host.output();
     host.ClearCalls();
 
-    EXPECT_EQ(host.Send(kCommandRender, nullptr, &out.world()), 516);
+    EXPECT_EQ(host.Render(hostsim::FrameTiming{}, layer, out), 516);
     EXPECT_EQ(out.CanonicalBytes(), pixelsBefore);
     EXPECT_EQ(std::memcmp(&out.world(), &worldBefore, sizeof(worldBefore)), 0);
-    EXPECT_EQ(std::memcmp(&host.output(), &outputBefore, sizeof(outputBefore)), 0);
-    EXPECT_EQ(host.calls().size(), 0u) << "no callback while failing";
-    host.SetReportOnDestruction(false);
+    EXPECT_EQ(host.calls().size(), 0u) << "no callback: not even the copy of the layer";
+    EXPECT_EQ(ChangedFields(outputBefore, host.output()), 0u);
+    EXPECT_EQ(host.SequenceSetdown(), 0);
   }
 }
 
