@@ -1,0 +1,88 @@
+#include "brivane_main.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <iostream>
+#include <new>
+
+#include "cli_error.h"
+#include "hostsim/host.h"
+#include "hostsim/plugin_library.h"
+#include "info_command.h"
+#include "interrupt.h"
+#include "plugin_location.h"
+#include "render_command.h"
+#include "render_request.h"
+
+namespace brivane_cli {
+namespace {
+
+void PrintError(const std::string& message) { std::fprintf(stderr, "brivane: error: %s\n", message.c_str()); }
+
+int Run(int argc, const char* const* argv) {
+  const std::atomic<bool>& cancelled = InstallInterruptHandler();
+  const std::string pluginPath = PrescanPluginPath(argc, argv).value_or(DefaultPluginPath());
+
+  // The slider flags are named by the plug-in, so it is loaded and set up
+  // before the command line is parsed: one instance, as a host makes it.
+  hostsim::PluginLibrary library(pluginPath);
+  hostsim::Host host(library);
+  GlobalSetupAnswer setup;
+  if (const int32_t code = host.GlobalSetup(); code != 0)
+    throw CliError(PluginFailure("global setup", code, host.output()));
+  setup.version = host.output().version;
+  setup.outFlags = host.output().outFlags;
+  if (const int32_t code = host.ParamSetup(); code != 0)
+    throw CliError(PluginFailure("parameter setup", code, host.output()));
+
+  CLI::App app{"brivane: falling snow over stills, image sequences and videos, rendered by the Brivane plug-in.\n"
+               "Checksum lines go to stdout; everything else to stderr. Exit codes: 0 done, 1 failed, "
+               "2 bad command line, 130 interrupted.",
+               "brivane"};
+  std::string pluginFlag = pluginPath;
+  app.add_option("--plugin", pluginFlag, "Plug-in library to load (default: the library beside this program)")
+      ->type_name("LIB")
+      ->default_str(DefaultPluginPath());
+  CLI::App* render = app.add_subcommand("render", "Render snow over an input (or the built-in backdrop)");
+  RenderRequest request;
+  AddRenderOptions(*render, request, SliderFlags(host.declaredParams()));
+  CLI::App* info = app.add_subcommand("info", "Show what the plug-in tells a host about itself");
+  app.require_subcommand(1);
+  render->fallthrough();
+  info->fallthrough();
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& success) {
+    return app.exit(success);  // --help
+  } catch (const CLI::ParseError& error) {
+    PrintError(std::string(error.what()) + " (see brivane " + (render->parsed() ? "render " : "") + "--help)");
+    return kExitUsage;
+  }
+
+  if (info->parsed()) return RunInfoCommand(host, setup, std::cout);
+  return RunRenderCommand(host, request, cancelled, std::cout);
+}
+
+}  // namespace
+
+int RunBrivane(int argc, const char* const* argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const CliError& error) {
+    PrintError(error.what());
+    return error.exitCode();
+  } catch (const hostsim::HostError& error) {
+    PrintError(error.what());
+    return kExitFailure;
+  } catch (const std::bad_alloc&) {
+    PrintError("out of memory");
+    return kExitFailure;
+  } catch (const std::exception& error) {
+    PrintError(error.what());
+    return kExitFailure;
+  }
+}
+
+}  // namespace brivane_cli

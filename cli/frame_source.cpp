@@ -1,0 +1,102 @@
+#include "frame_source.h"
+
+#include "backdrop.h"
+#include "cli_error.h"
+#include "frame_pattern.h"
+#include "image_io.h"
+#include "video_io.h"
+
+namespace brivane_cli {
+namespace {
+
+class ImageFrameSource : public FrameSource {
+ public:
+  explicit ImageFrameSource(Image image) : image_(std::move(image)) {
+    width_ = image_.width;
+    height_ = image_.height;
+    sampleType_ = image_.type;
+  }
+  const Image& Frame(int32_t) override { return image_; }
+
+ private:
+  Image image_;
+};
+
+class SequenceFrameSource : public FrameSource {
+ public:
+  explicit SequenceFrameSource(FramePattern pattern) : pattern_(std::move(pattern)) {
+    const std::vector<int32_t> existing = pattern_.ExistingFrames();
+    if (existing.empty()) throw CliError("no files match the input sequence '" + pattern_.text() + "'");
+    frames_ = FrameRange{existing.front(), existing.back()};
+    for (size_t i = 1; i < existing.size(); ++i)
+      if (existing[i] != existing[i - 1] + 1)
+        throw CliError("input sequence '" + pattern_.text() + "' is missing frame " +
+                       std::to_string(existing[i - 1] + 1) + " ('" + pattern_.Format(existing[i - 1] + 1) + "')");
+    const ImageHeader first = ReadImageHeader(pattern_.Format(existing.front()));
+    width_ = first.width;
+    height_ = first.height;
+    sampleType_ = first.type;
+  }
+
+  // Every frame to be rendered is checked before the first render, so that
+  // a mismatched file late in the sequence stops the run before it writes.
+  void CheckFrames(FrameRange range) const override {
+    for (int32_t frame = range.first;; ++frame) {
+      const std::string name = pattern_.Format(frame);
+      const ImageHeader header = ReadImageHeader(name);
+      if (header.width != width_ || header.height != height_)
+        throw CliError("input frame '" + name + "' is " + std::to_string(header.width) + "x" +
+                       std::to_string(header.height) + ", not " + std::to_string(width_) + "x" +
+                       std::to_string(height_) + " like the first frame of the sequence");
+      if (frame == range.last) break;
+    }
+  }
+
+  const Image& Frame(int32_t frame) override {
+    if (!current_ || currentFrame_ != frame) {
+      const std::string name = pattern_.Format(frame);
+      Image image = ReadImage(name);
+      if (image.width != width_ || image.height != height_)
+        throw CliError("input frame '" + name + "' does not have the size of the first frame");
+      current_ = std::move(image);
+      currentFrame_ = frame;
+    }
+    return *current_;
+  }
+
+ private:
+  FramePattern pattern_;
+  std::optional<Image> current_;
+  int32_t currentFrame_ = 0;
+};
+
+class VideoFrameSource : public FrameSource {
+ public:
+  explicit VideoFrameSource(const std::string& path) : info_(ProbeVideo(path)), reader_(path, info_) {
+    width_ = info_.width;
+    height_ = info_.height;
+    sampleType_ = info_.deep ? SampleType::kUInt16 : SampleType::kUInt8;
+    frames_ = FrameRange{0, info_.frameCount - 1};
+    rate_ = info_.rate;
+  }
+  const Image& Frame(int32_t frame) override { return reader_.Frame(frame); }
+
+ private:
+  VideoInfo info_;
+  VideoReader reader_;
+};
+
+}  // namespace
+
+void FrameSource::CheckFrames(FrameRange) const {}
+
+std::unique_ptr<FrameSource> OpenFrameSource(const std::optional<std::string>& input, FrameSize backdropSize) {
+  if (!input) return std::make_unique<ImageFrameSource>(DrawBackdrop(backdropSize.width, backdropSize.height));
+  if (input->empty()) throw UsageError("--input: the file name is empty");
+  if (std::optional<FramePattern> pattern = FramePattern::Find(*input))
+    return std::make_unique<SequenceFrameSource>(std::move(*pattern));
+  if (IsVideoInputName(*input)) return std::make_unique<VideoFrameSource>(*input);
+  return std::make_unique<ImageFrameSource>(ReadImage(*input));
+}
+
+}  // namespace brivane_cli

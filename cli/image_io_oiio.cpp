@@ -1,0 +1,149 @@
+// Image files through OpenImageIO.
+#include <OpenImageIO/imageio.h>
+
+#include <filesystem>
+#include <memory>
+
+#include "cli_error.h"
+#include "image_io.h"
+
+namespace brivane_cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+// OpenImageIO messages may span lines; the command prints one line.
+std::string FirstLine(std::string text) {
+  const size_t end = text.find_first_of("\r\n");
+  if (end != std::string::npos) text.resize(end);
+  return text.empty() ? "unknown error" : text;
+}
+
+std::string PendingError() { return FirstLine(OIIO::geterror()); }
+
+SampleType SampleTypeOf(const OIIO::ImageSpec& spec) {
+  if (spec.format.basetype == OIIO::TypeDesc::UINT8) return SampleType::kUInt8;
+  if (spec.format.basetype == OIIO::TypeDesc::UINT16) return SampleType::kUInt16;
+  return SampleType::kFloat;
+}
+
+OIIO::TypeDesc TypeDescOf(SampleType type) {
+  switch (type) {
+    case SampleType::kUInt8: return OIIO::TypeDesc::UINT8;
+    case SampleType::kUInt16: return OIIO::TypeDesc::UINT16;
+    case SampleType::kFloat: break;
+  }
+  return OIIO::TypeDesc::FLOAT;
+}
+
+// Which file channels become grey/RGB and alpha.
+struct ChannelPlan {
+  int colourChannels = 1;  // 1 grey or 3 RGB, taken from the first channels
+  int alphaChannel = -1;
+  int OutputChannels() const { return colourChannels + (alphaChannel >= 0 ? 1 : 0); }
+};
+
+ChannelPlan PlanChannels(const OIIO::ImageSpec& spec) {
+  ChannelPlan plan;
+  if (spec.nchannels <= 2) {
+    plan.colourChannels = 1;
+    if (spec.nchannels == 2) plan.alphaChannel = 1;
+  } else {
+    plan.colourChannels = 3;
+    if (spec.alpha_channel >= 3 && spec.alpha_channel < spec.nchannels) plan.alphaChannel = spec.alpha_channel;
+  }
+  return plan;
+}
+
+std::unique_ptr<OIIO::ImageInput> OpenInput(const std::string& path) {
+  std::error_code error;
+  if (!fs::exists(path, error)) throw CliError("input file '" + path + "' does not exist");
+  if (fs::is_directory(path, error)) throw CliError("input '" + path + "' is a folder, not an image file");
+  auto input = OIIO::ImageInput::open(path);
+  if (!input) throw CliError("cannot read image '" + path + "': " + PendingError());
+  const OIIO::ImageSpec& spec = input->spec();
+  if (spec.width < 1 || spec.height < 1 || spec.nchannels < 1 || spec.depth > 1)
+    throw CliError("cannot read image '" + path + "': it is not a 2D image with pixels");
+  return input;
+}
+
+// Copies the planned channels of `all` (every file channel, interleaved) into
+// `image` in the order grey/RGB then alpha.
+template <class T>
+void PickChannels(const std::vector<T>& all, int fileChannels, const ChannelPlan& plan, std::vector<T>& out) {
+  const size_t pixels = all.size() / static_cast<size_t>(fileChannels);
+  size_t o = 0;
+  for (size_t p = 0; p < pixels; ++p) {
+    const T* in = &all[p * static_cast<size_t>(fileChannels)];
+    for (int c = 0; c < plan.colourChannels; ++c) out[o++] = in[c];
+    if (plan.alphaChannel >= 0) out[o++] = in[plan.alphaChannel];
+  }
+}
+
+template <class T>
+void ReadSamples(OIIO::ImageInput& input, const std::string& path, const ChannelPlan& plan, std::vector<T>& out) {
+  const OIIO::ImageSpec& spec = input.spec();
+  std::vector<T> all(static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height) *
+                     static_cast<size_t>(spec.nchannels));
+  if (!input.read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc(OIIO::BaseTypeFromC<T>::value), all.data()))
+    throw CliError("cannot read image '" + path + "': " + FirstLine(input.geterror()));
+  PickChannels(all, spec.nchannels, plan, out);
+}
+
+}  // namespace
+
+ImageHeader ReadImageHeader(const std::string& path) {
+  auto input = OpenInput(path);
+  const OIIO::ImageSpec& spec = input->spec();
+  ImageHeader header;
+  header.width = spec.width;
+  header.height = spec.height;
+  header.channels = PlanChannels(spec).OutputChannels();
+  header.type = SampleTypeOf(spec);
+  input->close();
+  return header;
+}
+
+Image ReadImage(const std::string& path) {
+  auto input = OpenInput(path);
+  const OIIO::ImageSpec& spec = input->spec();
+  const ChannelPlan plan = PlanChannels(spec);
+  Image image;
+  image.Allocate(spec.width, spec.height, plan.OutputChannels(), SampleTypeOf(spec));
+  switch (image.type) {
+    case SampleType::kUInt8: ReadSamples(*input, path, plan, image.u8); break;
+    case SampleType::kUInt16: ReadSamples(*input, path, plan, image.u16); break;
+    case SampleType::kFloat: ReadSamples(*input, path, plan, image.f32); break;
+  }
+  input->close();
+  return image;
+}
+
+ImageFormatSupport ImageOutputSupport(const std::string& path) {
+  ImageFormatSupport support;
+  auto output = OIIO::ImageOutput::create(path);
+  if (!output) {
+    OIIO::geterror();  // the failure is the answer; leave no pending message
+    return support;
+  }
+  support.writable = true;
+  support.alpha = output->supports("alpha") != 0;
+  return support;
+}
+
+void WriteImage(const std::string& path, const Image& image) {
+  auto output = OIIO::ImageOutput::create(path);
+  if (!output) throw CliError("cannot write image '" + path + "': " + PendingError());
+  OIIO::ImageSpec spec(image.width, image.height, image.channels, TypeDescOf(image.type));
+  if (image.channels == 4) {
+    spec.channelnames = {"R", "G", "B", "A"};
+    spec.alpha_channel = 3;
+  }
+  const void* data = image.type == SampleType::kUInt8    ? static_cast<const void*>(image.u8.data())
+                     : image.type == SampleType::kUInt16 ? static_cast<const void*>(image.u16.data())
+                                                         : static_cast<const void*>(image.f32.data());
+  if (!output->open(path, spec) || !output->write_image(TypeDescOf(image.type), data) || !output->close())
+    throw CliError("cannot write image '" + path + "': " + FirstLine(output->geterror()));
+}
+
+}  // namespace brivane_cli

@@ -1,0 +1,186 @@
+// Image files through the header-only stb decoders, for builds without
+// OpenImageIO (the Windows build). Reads what stb_image reads (PNG, JPEG, BMP,
+// TGA, GIF, PSD, PNM) with 8- or 16-bit samples kept as they are; writes PNG,
+// 8- or 16-bit, RGB or RGBA.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#define STBI_WINDOWS_UTF8  // file names are UTF-8, as everywhere in the command
+#define STB_IMAGE_STATIC
+#define STB_IMAGE_IMPLEMENTATION
+#include <stb/stb_image.h>
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include "cli_error.h"
+#include "image_io.h"
+
+namespace brivane_cli {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path FilePath(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string FailureReason() {
+  const char* reason = stbi_failure_reason();
+  return reason != nullptr ? reason : "unknown error";
+}
+
+void CheckReadable(const std::string& path) {
+  std::error_code error;
+  const fs::path file = FilePath(path);
+  if (!fs::exists(file, error)) throw CliError("input file '" + path + "' does not exist");
+  if (fs::is_directory(file, error)) throw CliError("input '" + path + "' is a folder, not an image file");
+}
+
+ImageHeader ReadHeaderOrThrow(const std::string& path) {
+  CheckReadable(path);
+  int width = 0, height = 0, channels = 0;
+  if (stbi_info(path.c_str(), &width, &height, &channels) == 0 || width < 1 || height < 1 ||
+      channels < 1 || channels > 4) {
+    throw CliError("cannot read image '" + path + "': " + FailureReason());
+  }
+  ImageHeader header;
+  header.width = width;
+  header.height = height;
+  header.channels = channels;  // stb's 1..4 are grey, grey+alpha, RGB, RGBA, as ours
+  header.type = stbi_is_16_bit(path.c_str()) != 0 ? SampleType::kUInt16 : SampleType::kUInt8;
+  return header;
+}
+
+std::string Lowercase(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+bool IsPngName(const std::string& path) {
+  return Lowercase(FilePath(path).extension().string()) == ".png";
+}
+
+// PNG numbers and samples are big-endian.
+void AppendBig32(std::vector<uint8_t>& out, uint32_t value) {
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(value >> shift));
+}
+
+uint32_t Crc32(const uint8_t* bytes, size_t size) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (size_t i = 0; i < size; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return crc ^ 0xFFFFFFFFu;
+}
+
+void AppendChunk(std::vector<uint8_t>& png, const char (&type)[5], const uint8_t* data, size_t size) {
+  AppendBig32(png, static_cast<uint32_t>(size));
+  const size_t typeAt = png.size();
+  png.insert(png.end(), type, type + 4);
+  png.insert(png.end(), data, data + size);
+  AppendBig32(png, Crc32(png.data() + typeAt, size + 4));
+}
+
+// The whole PNG file of an 8- or 16-bit RGB or RGBA image: unfiltered rows,
+// compressed by stb's zlib encoder.
+std::vector<uint8_t> EncodePng(const Image& image, const std::string& path) {
+  const int bytesPerSample = image.type == SampleType::kUInt16 ? 2 : 1;
+  const size_t rowBytes = static_cast<size_t>(image.width) * static_cast<size_t>(image.channels) *
+                          static_cast<size_t>(bytesPerSample);
+  std::vector<uint8_t> raw;
+  raw.reserve((rowBytes + 1) * static_cast<size_t>(image.height));
+  size_t sample = 0;
+  const size_t samplesPerRow = static_cast<size_t>(image.width) * static_cast<size_t>(image.channels);
+  for (int32_t y = 0; y < image.height; ++y) {
+    raw.push_back(0);  // filter type None
+    for (size_t i = 0; i < samplesPerRow; ++i, ++sample) {
+      if (bytesPerSample == 2) {
+        raw.push_back(static_cast<uint8_t>(image.u16[sample] >> 8));
+        raw.push_back(static_cast<uint8_t>(image.u16[sample]));
+      } else {
+        raw.push_back(image.u8[sample]);
+      }
+    }
+  }
+  if (raw.size() > 0x7FFFFFFF) throw CliError("cannot write image '" + path + "': it is too large");
+
+  int compressedSize = 0;
+  unsigned char* compressed =
+      stbi_zlib_compress(raw.data(), static_cast<int>(raw.size()), &compressedSize, 8);
+  if (compressed == nullptr) throw CliError("cannot write image '" + path + "': compression failed");
+
+  std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> header;
+  AppendBig32(header, static_cast<uint32_t>(image.width));
+  AppendBig32(header, static_cast<uint32_t>(image.height));
+  header.push_back(static_cast<uint8_t>(8 * bytesPerSample));  // bit depth
+  header.push_back(image.channels == 4 ? 6 : 2);              // RGBA or RGB
+  header.push_back(0);                                         // deflate
+  header.push_back(0);                                         // adaptive filtering
+  header.push_back(0);                                         // no interlace
+  AppendChunk(png, "IHDR", header.data(), header.size());
+  AppendChunk(png, "IDAT", compressed, static_cast<size_t>(compressedSize));
+  STBIW_FREE(compressed);
+  AppendChunk(png, "IEND", nullptr, 0);
+  return png;
+}
+
+}  // namespace
+
+ImageHeader ReadImageHeader(const std::string& path) { return ReadHeaderOrThrow(path); }
+
+Image ReadImage(const std::string& path) {
+  const ImageHeader header = ReadHeaderOrThrow(path);
+  int width = 0, height = 0, channels = 0;
+  Image image;
+  if (header.type == SampleType::kUInt16) {
+    stbi_us* samples = stbi_load_16(path.c_str(), &width, &height, &channels, 0);
+    if (samples == nullptr) throw CliError("cannot read image '" + path + "': " + FailureReason());
+    image.Allocate(width, height, channels, SampleType::kUInt16);
+    image.u16.assign(samples, samples + image.SampleCount());
+    stbi_image_free(samples);
+  } else {
+    stbi_uc* samples = stbi_load(path.c_str(), &width, &height, &channels, 0);
+    if (samples == nullptr) throw CliError("cannot read image '" + path + "': " + FailureReason());
+    image.Allocate(width, height, channels, SampleType::kUInt8);
+    image.u8.assign(samples, samples + image.SampleCount());
+    stbi_image_free(samples);
+  }
+  return image;
+}
+
+ImageFormatSupport ImageOutputSupport(const std::string& path) {
+  ImageFormatSupport support;
+  support.writable = IsPngName(path);
+  support.alpha = support.writable;
+  return support;
+}
+
+void WriteImage(const std::string& path, const Image& image) {
+  if (!IsPngName(path)) throw CliError("cannot write image '" + path + "': this build writes PNG only");
+  if ((image.channels != 3 && image.channels != 4) ||
+      (image.type != SampleType::kUInt8 && image.type != SampleType::kUInt16)) {
+    throw CliError("cannot write image '" + path + "': PNG takes 8- or 16-bit RGB or RGBA");
+  }
+  const std::vector<uint8_t> png = EncodePng(image, path);
+  std::ofstream file(FilePath(path), std::ios::binary | std::ios::trunc);
+  file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  file.close();
+  if (!file) throw CliError("cannot write image '" + path + "': " + std::string("the file cannot be written"));
+}
+
+}  // namespace brivane_cli

@@ -1,0 +1,211 @@
+#include "info_command.h"
+
+#include <charconv>
+#include <cstring>
+#include <iomanip>
+#include <optional>
+#include <ostream>
+#include <sstream>
+#include <vector>
+
+#include "cli_error.h"
+#include "hostsim/property_list.h"
+#include "hostsim/registration.h"
+#include "render_command.h"
+
+namespace brivane_cli {
+namespace {
+
+std::string Hex(uint32_t value) {
+  std::ostringstream text;
+  text << "0x" << std::hex << std::setw(8) << std::setfill('0') << value;
+  return text.str();
+}
+
+std::string Real(int32_t raw) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, raw / 65536.0);
+  return std::string(buffer, result.ptr);
+}
+
+const char* StageName(uint32_t stage) {
+  switch (stage) {
+    case 0: return "development";
+    case 1: return "alpha";
+    case 2: return "beta";
+    default: return "release";
+  }
+}
+
+// The meanings of the capability bits a host reads from global setup.
+const char* CapabilityMeaning(uint32_t bit) {
+  switch (bit) {
+    case 0x2: return "reads parameter values at times other than the one rendered";
+    case 0x4: return "output changes with time even when no parameter changes";
+    case 0x200000: return "obsolete effect";
+    case 0x2000000: return "renders 16 bits per channel as well as 8";
+    case 0x100: return "asks the host to show its message";
+    default: return "(not known to this host)";
+  }
+}
+
+// Registration facts as text, one value per fact; empty when not carried.
+struct Facts {
+  std::string displayName, matchName, category, entryPoint, kind, versionPair, further, supportUrl;
+  std::string versionWord, capabilityFlags;
+};
+
+uint32_t LittleEndian(const std::vector<uint8_t>& data, size_t at, size_t bytes) {
+  uint32_t value = 0;
+  for (size_t i = 0; i < bytes && at + i < data.size(); ++i) value |= uint32_t{data[at + i]} << (8 * i);
+  return value;
+}
+
+std::string LengthPrefixed(const std::vector<uint8_t>& data) {
+  if (data.empty()) return {};
+  const size_t length = std::min<size_t>(data[0], data.size() - 1);
+  return std::string(data.begin() + 1, data.begin() + 1 + static_cast<std::ptrdiff_t>(length));
+}
+
+std::string NulTerminated(const std::vector<uint8_t>& data) {
+  std::string text(data.begin(), data.end());
+  return text.substr(0, text.find('\0'));
+}
+
+Facts FromRegistration(const hostsim::Registration& r) {
+  Facts facts;
+  facts.displayName = r.displayName;
+  facts.matchName = r.matchName;
+  facts.category = r.categoryKey;
+  facts.entryPoint = r.entryPointName;
+  facts.kind = hostsim::FourCC(static_cast<uint32_t>(r.kind));
+  facts.versionPair = std::to_string(r.versionMajor) + " " + std::to_string(r.versionMinor);
+  facts.further = std::to_string(r.reserved);
+  facts.supportUrl = r.supportUrl;
+  return facts;
+}
+
+Facts FromPropertyList(const std::vector<hostsim::Property>& properties) {
+  auto find = [&](const char* key) { return hostsim::FindProperty(properties, hostsim::FourCCCode(key)); };
+  Facts facts;
+  if (auto* p = find("name")) facts.displayName = LengthPrefixed(p->data);
+  if (auto* p = find("eMNA")) facts.matchName = LengthPrefixed(p->data);
+  if (auto* p = find("catg")) facts.category = LengthPrefixed(p->data);
+  if (auto* p = find("8664")) facts.entryPoint = NulTerminated(p->data);
+  if (auto* p = find("kind")) facts.kind = hostsim::FourCC(LittleEndian(p->data, 0, 4));
+  if (auto* p = find("eSVR"))
+    facts.versionPair = std::to_string(LittleEndian(p->data, 0, 2)) + " " + std::to_string(LittleEndian(p->data, 2, 2));
+  if (auto* p = find("eURL")) facts.supportUrl = LengthPrefixed(p->data);
+  if (auto* p = find("eVER")) facts.versionWord = Hex(LittleEndian(p->data, 0, 4));
+  if (auto* p = find("eGLO")) facts.capabilityFlags = Hex(LittleEndian(p->data, 0, 4));
+  return facts;
+}
+
+void PrintAbout(hostsim::Host& host, std::ostream& out) {
+  const int32_t code = host.About();
+  if (code != 0) throw CliError(PluginFailure("to give its about text", code, host.output()));
+  std::string text(host.output().message, strnlen(host.output().message, sizeof host.output().message));
+  out << "About\n  ";
+  for (char c : text) {
+    if (c == '\r') out << "\n  ";
+    else out << c;
+  }
+  out << "\n\n";
+}
+
+void PrintVersionAndFlags(const GlobalSetupAnswer& setup, std::ostream& out) {
+  const uint32_t v = setup.version;
+  out << "Version word " << Hex(v) << ": version " << (v >> 19) << "." << ((v >> 15) & 0xF) << "."
+      << ((v >> 11) & 0xF) << ", stage " << ((v >> 9) & 0x3) << " (" << StageName((v >> 9) & 0x3) << "), build "
+      << (v & 0x1FF) << "\n";
+  const uint32_t flags = static_cast<uint32_t>(setup.outFlags);
+  out << "Capability flags " << Hex(flags) << ":\n";
+  for (int bit = 0; bit < 32; ++bit) {
+    const uint32_t value = uint32_t{1} << bit;
+    if (flags & value) out << "  bit " << std::setw(2) << std::setfill(' ') << bit << "  " << CapabilityMeaning(value) << "\n";
+  }
+  out << "\n";
+}
+
+void PrintSliders(const std::vector<ParamRecord>& declared, std::ostream& out) {
+  out << "Sliders\n";
+  out << "  " << std::left << std::setw(3) << "#" << std::setw(14) << "name" << std::setw(22) << "valid range"
+      << std::setw(22) << "slider range" << std::setw(10) << "default" << "precision\n";
+  for (size_t i = 0; i < declared.size(); ++i) {
+    const ParamRecord& record = declared[i];
+    const ParamSlider& s = record.u.slider;
+    out << "  " << std::setw(3) << (i + 1) << std::setw(14)
+        << std::string(record.paramName, strnlen(record.paramName, sizeof record.paramName)) << std::setw(22)
+        << (Real(s.validMin) + " to " + Real(s.validMax)) << std::setw(22)
+        << (Real(s.sliderMin) + " to " + Real(s.sliderMax)) << std::setw(10) << Real(s.defaultValue) << s.precision
+        << "\n";
+  }
+  out << std::right << "\n";
+}
+
+// True when every fact agrees.
+bool PrintRegistration(hostsim::Host& host, const GlobalSetupAnswer& setup, std::ostream& out) {
+  const hostsim::RegistrationResult registration = hostsim::QueryRegistration(host.library());
+  const Facts exported = FromRegistration(registration.last);
+  std::optional<Facts> listed;
+  std::string listError;
+  try {
+    listed = FromPropertyList(hostsim::ParsePropertyList(hostsim::ReadPropertyListFromFile(host.library().path())));
+  } catch (const hostsim::HostError& error) {
+    listError = error.what();
+  }
+
+  out << "Registration  (PluginDataEntryFunction2, called " << registration.callbackCalls << " time(s), returned "
+      << registration.code << "; property list of " << host.library().path() << ")\n";
+  std::vector<std::string> disagreements;
+  auto row = [&](const char* fact, const std::string& fromExport, const std::string& fromList, bool compare) {
+    out << "  " << std::left << std::setw(18) << fact << std::setw(28) << (fromExport.empty() ? "-" : fromExport)
+        << (listed ? (fromList.empty() ? "-" : fromList) : "(unreadable)") << std::right << "\n";
+    if (compare && listed && fromExport != fromList) disagreements.push_back(fact);
+  };
+  const Facts none;
+  const Facts& list = listed ? *listed : none;
+  out << "  " << std::left << std::setw(18) << "" << std::setw(28) << "registration export" << "property list"
+      << std::right << "\n";
+  row("display name", exported.displayName, list.displayName, true);
+  row("match name", exported.matchName, list.matchName, true);
+  row("category", exported.category, list.category, true);
+  row("entry point", exported.entryPoint, list.entryPoint, true);
+  row("kind", exported.kind, list.kind, true);
+  row("version pair", exported.versionPair, list.versionPair, true);
+  row("further number", exported.further, "", false);
+  row("support address", exported.supportUrl, list.supportUrl, true);
+  row("version word", "", list.versionWord, false);
+  row("capability flags", "", list.capabilityFlags, false);
+
+  if (!listed) {
+    out << "The property list could not be read: " << listError << "\n";
+    return false;
+  }
+  if (registration.callbackCalls != 1) disagreements.push_back("number of registration calls");
+  if (list.versionWord != Hex(setup.version)) disagreements.push_back("version word (global setup says " + Hex(setup.version) + ")");
+  if (list.capabilityFlags != Hex(static_cast<uint32_t>(setup.outFlags)))
+    disagreements.push_back("capability flags (global setup says " + Hex(static_cast<uint32_t>(setup.outFlags)) + ")");
+  if (disagreements.empty()) {
+    out << "The registration export and the property list agree (and the property list's version word and flags "
+           "match global setup).\n";
+    return true;
+  }
+  {
+    out << "The registration export and the property list DISAGREE on:";
+    for (size_t i = 0; i < disagreements.size(); ++i) out << (i ? ", " : " ") << disagreements[i];
+    out << "\n";
+  }
+  return false;
+}
+
+}  // namespace
+
+int RunInfoCommand(hostsim::Host& host, const GlobalSetupAnswer& setup, std::ostream& out) {
+  PrintAbout(host, out);
+  PrintVersionAndFlags(setup, out);
+  PrintSliders(host.declaredParams(), out);
+  return PrintRegistration(host, setup, out) ? kExitOk : kExitFailure;
+}
+
+}  // namespace brivane_cli

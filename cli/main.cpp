@@ -1,0 +1,3 @@
+#include "brivane_main.h"
+
+int main(int argc, char** argv) { return brivane_cli::RunBrivane(argc, argv); }

@@ -1,0 +1,33 @@
+#include "plugin_location.h"
+
+#include <filesystem>
+#include <string_view>
+
+namespace brivane_cli {
+
+std::optional<std::string> PrescanPluginPath(int argc, const char* const* argv) {
+  std::optional<std::string> path;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "--plugin" && i + 1 < argc) path = argv[++i];
+    else if (arg.rfind("--plugin=", 0) == 0) path = std::string(arg.substr(9));
+  }
+  return path;
+}
+
+std::string DefaultPluginPath() {
+  namespace fs = std::filesystem;
+#ifdef _WIN32
+  const char* kLibraryName = "brivane.dll";
+  fs::path executable;  // resolved by the Windows build's own file
+#else
+  const char* kLibraryName = "libbrivane.so";
+  std::error_code error;
+  const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+#endif
+  if (executable.empty()) return kLibraryName;
+  return (executable.parent_path() / kLibraryName).string();
+}
+
+}  // namespace brivane_cli

@@ -1,0 +1,18 @@
+// Which plug-in library the command loads: --plugin LIB, else the library
+// built beside the executable.
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace brivane_cli {
+
+// The value of --plugin in argv (as "--plugin LIB" or "--plugin=LIB"), read
+// before the command line is parsed, since the slider flags come from the
+// plug-in itself.
+std::optional<std::string> PrescanPluginPath(int argc, const char* const* argv);
+
+// The plug-in library beside the running executable.
+std::string DefaultPluginPath();
+
+}  // namespace brivane_cli

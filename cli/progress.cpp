@@ -1,0 +1,72 @@
+#include "progress.h"
+
+#include <cstdio>
+#include <string>
+
+#ifdef _WIN32
+#include <io.h>
+#define BRIVANE_ISATTY _isatty
+#define BRIVANE_FILENO _fileno
+#else
+#include <unistd.h>
+#define BRIVANE_ISATTY isatty
+#define BRIVANE_FILENO fileno
+#endif
+
+namespace brivane_cli {
+namespace {
+
+std::string Clock(double seconds) {
+  const long total = static_cast<long>(seconds + 0.5);
+  char text[32];
+  if (total >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
+  else std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+  return text;
+}
+
+}  // namespace
+
+bool StderrIsTerminal() { return BRIVANE_ISATTY(BRIVANE_FILENO(stderr)) != 0; }
+
+ProgressBar::ProgressBar(int32_t totalFrames, bool enabled)
+    : total_(totalFrames), enabled_(enabled), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
+
+ProgressBar::~ProgressBar() {
+  if (drawn_) std::fputc('\n', stderr);
+}
+
+void ProgressBar::Update(int32_t framesDone, double withinFrame) {
+  Draw(framesDone + withinFrame, false);
+}
+
+void ProgressBar::Finish() {
+  Draw(total_, true);
+  if (drawn_) std::fputc('\n', stderr);
+  drawn_ = false;
+}
+
+void ProgressBar::Stop() {
+  if (drawn_) std::fputc('\n', stderr);
+  drawn_ = false;
+}
+
+void ProgressBar::Draw(double done, bool force) {
+  if (!enabled_ || total_ <= 0) return;
+  const auto now = std::chrono::steady_clock::now();
+  if (!force && drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
+  lastDraw_ = now;
+  const double elapsed = std::chrono::duration<double>(now - start_).count();
+  const double fraction = done / total_ > 1.0 ? 1.0 : done / total_;
+  constexpr int kWidth = 30;
+  const int filled = static_cast<int>(fraction * kWidth);
+  std::string bar(static_cast<size_t>(filled), '#');
+  bar.append(static_cast<size_t>(kWidth - filled), '.');
+  const double fps = elapsed > 0 ? done / elapsed : 0.0;
+  const std::string left = fps > 0 ? Clock((total_ - done) / fps) + " left" : "--:-- left";
+  std::fprintf(stderr, "\r[%s] %d/%d frames  %.2f fps  %s ", bar.c_str(), static_cast<int>(done), total_, fps,
+               left.c_str());
+  std::fflush(stderr);
+  drawn_ = true;
+}
+
+}  // namespace brivane_cli

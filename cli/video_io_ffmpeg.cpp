@@ -1,0 +1,227 @@
+// Video through the ffmpeg and ffprobe programs: raw frames over pipes.
+// File names are passed as "file:NAME", so that none is ever read as an
+// option or as another protocol.
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+
+#include "cli_error.h"
+#include "pending_file.h"
+#include "process.h"
+#include "video_io.h"
+
+namespace brivane_cli {
+namespace {
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string ExtensionOf(const std::string& path) { return Lower(std::filesystem::path(path).extension().string()); }
+
+std::string Program(const std::string& name, const std::string& forFile) {
+  std::optional<std::string> found = FindOnPath(name);
+  if (!found)
+    throw CliError(name + " is not installed (not found on PATH); it is needed for the video '" + forFile + "'");
+  return *found;
+}
+
+std::string FileArgument(const std::string& path) { return "file:" + path; }
+
+std::string Explain(const ChildProcess& child, const std::string& fallback) {
+  const std::string line = child.LastErrorLine();
+  return line.empty() ? fallback : line;
+}
+
+// Sample depth from a pixel-format name: any 9- to 16-bit component count
+// (yuv420p10le, rgb48le, p010le, gray16le, ...) means more than 8 bits.
+bool IsDeepPixelFormat(const std::string& format) {
+  if (format.rfind("nv", 0) == 0) return false;  // nv12, nv16, nv24: 8-bit layouts
+  for (size_t i = 0; i < format.size();) {
+    if (!std::isdigit(static_cast<unsigned char>(format[i]))) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < format.size() && std::isdigit(static_cast<unsigned char>(format[end]))) ++end;
+    const int number = std::stoi(format.substr(i, std::min<size_t>(end - i, 6)));
+    if ((number >= 9 && number <= 16) || number == 48 || number == 64) return true;
+    i = end;
+  }
+  return false;
+}
+
+bool ParseProbeRate(const std::string& text, Rate& rate) {
+  const size_t slash = text.find('/');
+  int64_t num = 0, den = 1;
+  if (slash == std::string::npos) {
+    if (!ParseInteger(text, num)) return false;
+  } else if (!ParseInteger(text.substr(0, slash), num) || !ParseInteger(text.substr(slash + 1), den)) {
+    return false;
+  }
+  if (num < 1 || den < 1 || num > UINT32_MAX || den > INT32_MAX) return false;
+  rate.timeScale = static_cast<uint32_t>(num);
+  rate.frameDuration = static_cast<int32_t>(den);
+  return true;
+}
+
+}  // namespace
+
+bool IsVideoInputName(const std::string& path) {
+  static const char* const kExtensions[] = {".mp4", ".m4v", ".mov", ".webm", ".mkv", ".avi", ".gif",
+                                            ".mpg", ".mpeg", ".ts", ".mts", ".m2ts", ".wmv", ".flv",
+                                            ".ogv", ".mxf", ".3gp"};
+  const std::string extension = ExtensionOf(path);
+  return std::any_of(std::begin(kExtensions), std::end(kExtensions),
+                     [&](const char* known) { return extension == known; });
+}
+
+bool IsVideoOutputName(const std::string& path) {
+  const std::string extension = ExtensionOf(path);
+  return extension == ".mp4" || extension == ".webm" || extension == ".mov" || extension == ".gif";
+}
+
+bool VideoOutputKeepsAlpha(const std::string& path) {
+  const std::string extension = ExtensionOf(path);
+  return extension == ".webm" || extension == ".mov";
+}
+
+VideoInfo ProbeVideo(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error)) throw CliError("input file '" + path + "' does not exist");
+  if (std::filesystem::is_directory(path, error))
+    throw CliError("input '" + path + "' is a folder, not a video file");
+  ChildProcess probe(Program("ffprobe", path),
+                     {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                      "stream=width,height,r_frame_rate,avg_frame_rate,pix_fmt,nb_read_packets", "-of",
+                      "default=noprint_wrappers=1", FileArgument(path)},
+                     {.pipeStdin = false, .pipeStdout = true});
+  const std::string text = probe.ReadRest();
+  if (probe.Wait() != 0) throw CliError("cannot read video '" + path + "': " + Explain(probe, "ffprobe failed"));
+
+  std::map<std::string, std::string> fields;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(start, end - start);
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos && !fields.count(line.substr(0, equals)))
+      fields[line.substr(0, equals)] = line.substr(equals + 1);
+    start = end + 1;
+  }
+  if (fields.empty()) throw CliError("cannot read video '" + path + "': it has no video stream");
+
+  VideoInfo info;
+  int64_t width = 0, height = 0, count = 0;
+  if (!ParseInteger(fields["width"], width) || !ParseInteger(fields["height"], height) || width < 1 ||
+      height < 1 || width > INT32_MAX || height > INT32_MAX)
+    throw CliError("cannot read video '" + path + "': it reports no frame size");
+  if (!ParseInteger(fields["nb_read_packets"], count) || count < 1 || count > INT32_MAX)
+    throw CliError("cannot read video '" + path + "': it holds no frames");
+  if (!ParseProbeRate(fields["r_frame_rate"], info.rate) && !ParseProbeRate(fields["avg_frame_rate"], info.rate))
+    throw CliError("cannot read video '" + path + "': it reports no frame rate (give one with --fps)");
+  info.width = static_cast<int32_t>(width);
+  info.height = static_cast<int32_t>(height);
+  info.frameCount = static_cast<int32_t>(count);
+  info.deep = IsDeepPixelFormat(fields["pix_fmt"]);
+  return info;
+}
+
+struct VideoReader::Decoder {
+  ChildProcess process;
+};
+
+VideoReader::VideoReader(const std::string& path, const VideoInfo& info) : path_(path), info_(info) {
+  decoder_.reset(new Decoder{ChildProcess(Program("ffmpeg", path),
+                                          {"-nostdin", "-v", "error", "-i", FileArgument(path), "-map", "0:v:0",
+                                           "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt",
+                                           info.deep ? "rgba64le" : "rgba", "pipe:1"},
+                                          {.pipeStdin = false, .pipeStdout = true})});
+}
+
+VideoReader::~VideoReader() = default;
+
+const Image& VideoReader::Frame(int32_t frame) {
+  if (frame == nextFrame_ - 1) return current_;
+  if (frame < nextFrame_) throw CliError("internal error: video frames must be read in ascending order");
+  const size_t pixels = static_cast<size_t>(info_.width) * static_cast<size_t>(info_.height);
+  const size_t frameBytes = pixels * 4 * (info_.deep ? 2 : 1);
+  raw_.resize(frameBytes);
+  while (nextFrame_ <= frame) {
+    if (decoder_->process.ReadFully(raw_.data(), frameBytes) != frameBytes) {
+      const int status = decoder_->process.Wait();
+      if (status != 0)
+        throw CliError("cannot decode video '" + path_ + "': " + Explain(decoder_->process, "ffmpeg failed"));
+      throw CliError("video '" + path_ + "' ends before frame " + std::to_string(nextFrame_));
+    }
+    ++nextFrame_;
+  }
+  if (info_.deep) {
+    current_.Allocate(info_.width, info_.height, 4, SampleType::kUInt16);
+    for (size_t i = 0; i < current_.u16.size(); ++i)
+      current_.u16[i] = static_cast<uint16_t>(raw_[2 * i] | (raw_[2 * i + 1] << 8));
+  } else {
+    current_.Allocate(info_.width, info_.height, 4, SampleType::kUInt8);
+    std::copy(raw_.begin(), raw_.end(), current_.u8.begin());
+  }
+  return current_;
+}
+
+struct VideoWriter::Encoder {
+  PendingFile file;
+  std::unique_ptr<ChildProcess> process;
+};
+
+VideoWriter::VideoWriter(const std::string& path, int32_t width, int32_t height, Rate rate)
+    : path_(path), keepsAlpha_(VideoOutputKeepsAlpha(path)) {
+  const std::string program = Program("ffmpeg", path);
+  RequireOutputFolder(path);
+  encoder_.reset(new Encoder{PendingFile(path), nullptr});
+
+  // yuv420p needs even sides: odd sizes get one black column or row.
+  const std::string evenSides = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
+  std::vector<std::string> args = {"-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt",
+                                   keepsAlpha_ ? "rgba" : "rgb24", "-s",
+                                   std::to_string(width) + "x" + std::to_string(height), "-framerate",
+                                   std::to_string(rate.timeScale) + "/" + std::to_string(rate.frameDuration),
+                                   "-i", "pipe:0"};
+  const std::string extension = ExtensionOf(path);
+  std::vector<std::string> codec;
+  if (extension == ".mp4")
+    codec = {"-vf", evenSides, "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
+             "-movflags", "+faststart", "-f", "mp4"};
+  else if (extension == ".webm")
+    codec = {"-vf", evenSides, "-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p", "-crf", "30", "-b:v", "0",
+             "-row-mt", "1", "-deadline", "good", "-cpu-used", "4", "-f", "webm"};
+  else if (extension == ".mov")
+    codec = {"-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le", "-f", "mov"};
+  else if (extension == ".gif")
+    codec = {"-vf", "split[a][b];[a]palettegen[p];[b][p]paletteuse", "-f", "gif"};
+  else
+    throw CliError("unsupported video format '" + extension + "' for '" + path + "'");
+  args.insert(args.end(), codec.begin(), codec.end());
+  args.push_back(FileArgument(encoder_->file.temporaryPath()));
+  encoder_->process = std::make_unique<ChildProcess>(program, args, ChildProcess::Options{.pipeStdin = true});
+}
+
+VideoWriter::~VideoWriter() {
+  if (encoder_ && encoder_->process) encoder_->process->Kill();
+}
+
+void VideoWriter::WriteFrame(const std::vector<uint8_t>& bytes) {
+  if (!encoder_->process->WriteAll(bytes.data(), bytes.size())) {
+    encoder_->process->Wait();
+    throw CliError("cannot write video '" + path_ + "': " + Explain(*encoder_->process, "ffmpeg stopped"));
+  }
+}
+
+void VideoWriter::Finish() {
+  if (encoder_->process->Wait() != 0)
+    throw CliError("cannot write video '" + path_ + "': " + Explain(*encoder_->process, "ffmpeg failed"));
+  encoder_->file.Commit();
+}
+
+}  // namespace brivane_cli
