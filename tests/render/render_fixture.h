@@ -44,8 +44,9 @@ inline PixelBuffer PatternLayer(int32_t width, int32_t height, Depth depth, uint
   return layer;
 }
 
+// Public members: table-driven tests hand the fixture to their rows' lambdas.
 class RenderFixture : public ::testing::Test {
- protected:
+ public:
   RenderFixture() : host(Library()) {}
 
   void SetUp() override {
