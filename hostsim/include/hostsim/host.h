@@ -162,6 +162,9 @@ class Host {
   void ClearProblems();
   void SetReportOnDestruction(bool on) { reportOnDestruction_ = on; }
 
+  // Handles: NewHandle blocks start filled with 0xCD (so a missing
+  // initialisation shows); a disposed handle's slot stays known and holds
+  // null, so a later use is reported instead of touching freed memory.
   size_t LiveHandles() const;
   int OutstandingCheckouts() const;
   std::vector<std::string> LeakReport() const;  // one line per live handle
