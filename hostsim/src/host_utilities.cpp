@@ -95,7 +95,8 @@ int32_t Host::OnCopyPixels(void* effectRef, const PixelWorld* source, PixelWorld
     return static_cast<int32_t>(entry.result = kHostBadCallCode);
   }
   const size_t rowBytes = static_cast<size_t>(source->width) * BytesPerPixel(*source);
-  for (int32_t y = 0; y < source->height; ++y) {
+  // A zero-width world may have no data at all: copy nothing through it.
+  for (int32_t y = 0; rowBytes > 0 && y < source->height; ++y) {
     const auto* from = static_cast<const uint8_t*>(source->data) + int64_t{y} * source->rowBytes;
     auto* to = static_cast<uint8_t*>(destination->data) + int64_t{y} * destination->rowBytes;
     std::memmove(to, from, rowBytes);

@@ -43,7 +43,8 @@ PixelBuffer::PixelBuffer(int32_t width, int32_t height, Depth depth, int32_t row
   world_.width = width;
   world_.height = height;
   PointWorldAtStorage();
-  for (int32_t y = 0; y < height; ++y) {
+  // A buffer without padding may have no storage at all (width 0): no memset.
+  for (int32_t y = 0; rowPaddingBytes > 0 && y < height; ++y) {
     uint8_t* padding = RowStart(y) + stride_ - static_cast<size_t>(rowPaddingBytes);
     std::memset(padding, kPaddingMarker, static_cast<size_t>(rowPaddingBytes));
   }
