@@ -101,7 +101,9 @@ TEST_F(ExtremeValuesTest, TimesNearTheInt32Limits) {
     EXPECT_EQ(Cache().cachedTime, c.currentTime);
     // Rendered again right after: the cache continues or sums afresh, alike.
     timing.currentTime = static_cast<int32_t>(static_cast<uint32_t>(c.currentTime) + static_cast<uint32_t>(c.localTimeStep));
-    if (timing.currentTime >= 0) EXPECT_EQ(RenderInto(timing, layer, out), 0);
+    if (timing.currentTime >= 0) {
+      EXPECT_EQ(RenderInto(timing, layer, out), 0);
+    }
   }
 }
 

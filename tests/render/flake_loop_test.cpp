@@ -180,7 +180,7 @@ TEST_F(FlakeLoopTest, RefusedProgressStopsAfterTheReportingFlake) {
   SetValue(kParamIndexAmplitude, 0.0);
   const OracleScene scene{kWidth, kHeight, 0.0, 2.0};
   PixelBuffer layer = PatternLayer(kWidth, kHeight, Depth::k16, 16000);
-  for (const auto [shutterAngle, interval] : {std::pair{0, 128}, std::pair{0x8000, 32}}) {
+  for (const auto& [shutterAngle, interval] : {std::pair{0, 128}, std::pair{0x8000, 32}}) {
     SCOPED_TRACE(interval);
     const auto reports = ExpectedProgress(scene, 2500, interval);
     ASSERT_GE(reports.size(), 2u);

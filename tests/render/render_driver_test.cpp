@@ -105,8 +105,12 @@ TEST_F(RenderDriverTest, AmountGivesTwoAndAHalfFlakesEach) {
     // Even a count under one flake brings the motion up to this frame.
     EXPECT_EQ(host.CountCalls(Callback::CheckAbort), 1u);
     EXPECT_EQ(Cache().cachedTime, 300);
-    if (c.flakes == 0) EXPECT_TRUE(out.SamePixels(layer));
-    if (c.flakes > 100) EXPECT_FALSE(out.SamePixels(layer));
+    if (c.flakes == 0) {
+      EXPECT_TRUE(out.SamePixels(layer));
+    }
+    if (c.flakes > 100) {
+      EXPECT_FALSE(out.SamePixels(layer));
+    }
   }
 }
 
@@ -167,11 +171,19 @@ TEST_F(RenderDriverTest, BothDepthsDrawTheSameFlakes) {
       const auto a8 = out8.Get(x, y)[0];
       const auto a16 = out16.Get(x, y)[0];
       // The 8-bit weights are coarser: a faint rim may truncate to 0 there.
-      if (a16 == 0) EXPECT_EQ(a8, 0) << x << ", " << y;
-      if (a16 > 2 * 129) EXPECT_GT(a8, 0) << x << ", " << y;
+      if (a16 == 0) {
+        EXPECT_EQ(a8, 0) << x << ", " << y;
+      }
+      if (a16 > 2 * 129) {
+        EXPECT_GT(a8, 0) << x << ", " << y;
+      }
       covered += a16 != 0;
-      if (a16 != 0) EXPECT_EQ(out16.Get(x, y)[1], 32768);
-      if (a8 != 0) EXPECT_EQ(out8.Get(x, y)[1], 255);
+      if (a16 != 0) {
+        EXPECT_EQ(out16.Get(x, y)[1], 32768);
+      }
+      if (a8 != 0) {
+        EXPECT_EQ(out8.Get(x, y)[1], 255);
+      }
     }
   }
   EXPECT_GT(covered, 100);
