@@ -1,6 +1,9 @@
 // Image files through OpenImageIO.
 #include <OpenImageIO/imageio.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -20,6 +23,32 @@ std::string FirstLine(std::string text) {
 }
 
 std::string PendingError() { return FirstLine(OIIO::geterror()); }
+
+// Some decoders under OpenImageIO (libpng's default error handler) print
+// their complaints straight to stderr, besides reporting them to us. The
+// command tells the user in one line of its own, so stderr is muted while a
+// file is decoded or encoded.
+class MutedStderr {
+ public:
+  MutedStderr() {
+    std::fflush(stderr);
+    saved_ = ::dup(2);
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+    if (null >= 0) ::close(null);
+  }
+  ~MutedStderr() {
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    ::dup2(saved_, 2);
+    ::close(saved_);
+  }
+  MutedStderr(const MutedStderr&) = delete;
+  MutedStderr& operator=(const MutedStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
 
 SampleType SampleTypeOf(const OIIO::ImageSpec& spec) {
   if (spec.format.basetype == OIIO::TypeDesc::UINT8) return SampleType::kUInt8;
@@ -59,7 +88,10 @@ std::unique_ptr<OIIO::ImageInput> OpenInput(const std::string& path) {
   std::error_code error;
   if (!fs::exists(path, error)) throw CliError("input file '" + path + "' does not exist");
   if (fs::is_directory(path, error)) throw CliError("input '" + path + "' is a folder, not an image file");
-  auto input = OIIO::ImageInput::open(path);
+  // Samples as stored: straight alpha, never premultiplied on the way in.
+  OIIO::ImageSpec config;
+  config.attribute("oiio:UnassociatedAlpha", 1);
+  auto input = OIIO::ImageInput::open(path, &config);
   if (!input) throw CliError("cannot read image '" + path + "': " + PendingError());
   const OIIO::ImageSpec& spec = input->spec();
   if (spec.width < 1 || spec.height < 1 || spec.nchannels < 1 || spec.depth > 1)
@@ -93,6 +125,7 @@ void ReadSamples(OIIO::ImageInput& input, const std::string& path, const Channel
 }  // namespace
 
 ImageHeader ReadImageHeader(const std::string& path) {
+  MutedStderr muted;
   auto input = OpenInput(path);
   const OIIO::ImageSpec& spec = input->spec();
   ImageHeader header;
@@ -105,6 +138,7 @@ ImageHeader ReadImageHeader(const std::string& path) {
 }
 
 Image ReadImage(const std::string& path) {
+  MutedStderr muted;
   auto input = OpenInput(path);
   const OIIO::ImageSpec& spec = input->spec();
   const ChannelPlan plan = PlanChannels(spec);
@@ -132,9 +166,12 @@ ImageFormatSupport ImageOutputSupport(const std::string& path) {
 }
 
 void WriteImage(const std::string& path, const Image& image) {
+  MutedStderr muted;
   auto output = OIIO::ImageOutput::create(path);
   if (!output) throw CliError("cannot write image '" + path + "': " + PendingError());
   OIIO::ImageSpec spec(image.width, image.height, image.channels, TypeDescOf(image.type));
+  // The samples are straight alpha: stored as given, not un-premultiplied.
+  spec.attribute("oiio:UnassociatedAlpha", 1);
   if (image.channels == 4) {
     spec.channelnames = {"R", "G", "B", "A"};
     spec.alpha_channel = 3;

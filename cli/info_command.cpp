@@ -1,5 +1,6 @@
 #include "info_command.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <iomanip>
@@ -26,6 +27,26 @@ std::string Real(int32_t raw) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, raw / 65536.0);
   return std::string(buffer, result.ptr);
+}
+
+// Rows of cells printed in columns as wide as their widest cell.
+using Table = std::vector<std::vector<std::string>>;
+
+void PrintTable(const Table& rows, std::ostream& out) {
+  std::vector<size_t> widths;
+  for (const auto& row : rows)
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (widths.size() <= c) widths.push_back(0);
+      widths[c] = std::max(widths[c], row[c].size());
+    }
+  for (const auto& row : rows) {
+    std::string line = " ";
+    for (size_t c = 0; c < row.size(); ++c) {
+      line += " " + row[c];
+      if (c + 1 < row.size()) line.append(widths[c] - row[c].size() + 1, ' ');
+    }
+    out << line << "\n";
+  }
 }
 
 const char* StageName(uint32_t stage) {
@@ -129,18 +150,16 @@ void PrintVersionAndFlags(const GlobalSetupAnswer& setup, std::ostream& out) {
 
 void PrintSliders(const std::vector<ParamRecord>& declared, std::ostream& out) {
   out << "Sliders\n";
-  out << "  " << std::left << std::setw(3) << "#" << std::setw(14) << "name" << std::setw(22) << "valid range"
-      << std::setw(22) << "slider range" << std::setw(10) << "default" << "precision\n";
+  Table table{{"#", "name", "valid range", "slider range", "default", "precision"}};
   for (size_t i = 0; i < declared.size(); ++i) {
     const ParamRecord& record = declared[i];
     const ParamSlider& s = record.u.slider;
-    out << "  " << std::setw(3) << (i + 1) << std::setw(14)
-        << std::string(record.paramName, strnlen(record.paramName, sizeof record.paramName)) << std::setw(22)
-        << (Real(s.validMin) + " to " + Real(s.validMax)) << std::setw(22)
-        << (Real(s.sliderMin) + " to " + Real(s.sliderMax)) << std::setw(10) << Real(s.defaultValue) << s.precision
-        << "\n";
+    table.push_back({std::to_string(i + 1), std::string(record.paramName, strnlen(record.paramName, sizeof record.paramName)),
+                     Real(s.validMin) + " to " + Real(s.validMax), Real(s.sliderMin) + " to " + Real(s.sliderMax),
+                     Real(s.defaultValue), std::to_string(s.precision)});
   }
-  out << std::right << "\n";
+  PrintTable(table, out);
+  out << "\n";
 }
 
 // True when every fact agrees.
@@ -158,15 +177,14 @@ bool PrintRegistration(hostsim::Host& host, const GlobalSetupAnswer& setup, std:
   out << "Registration  (PluginDataEntryFunction2, called " << registration.callbackCalls << " time(s), returned "
       << registration.code << "; property list of " << host.library().path() << ")\n";
   std::vector<std::string> disagreements;
+  Table table{{"", "registration export", "property list"}};
   auto row = [&](const char* fact, const std::string& fromExport, const std::string& fromList, bool compare) {
-    out << "  " << std::left << std::setw(18) << fact << std::setw(28) << (fromExport.empty() ? "-" : fromExport)
-        << (listed ? (fromList.empty() ? "-" : fromList) : "(unreadable)") << std::right << "\n";
+    table.push_back({fact, fromExport.empty() ? "-" : fromExport,
+                     listed ? (fromList.empty() ? "-" : fromList) : "(unreadable)"});
     if (compare && listed && fromExport != fromList) disagreements.push_back(fact);
   };
   const Facts none;
   const Facts& list = listed ? *listed : none;
-  out << "  " << std::left << std::setw(18) << "" << std::setw(28) << "registration export" << "property list"
-      << std::right << "\n";
   row("display name", exported.displayName, list.displayName, true);
   row("match name", exported.matchName, list.matchName, true);
   row("category", exported.category, list.category, true);
@@ -177,6 +195,7 @@ bool PrintRegistration(hostsim::Host& host, const GlobalSetupAnswer& setup, std:
   row("support address", exported.supportUrl, list.supportUrl, true);
   row("version word", "", list.versionWord, false);
   row("capability flags", "", list.capabilityFlags, false);
+  PrintTable(table, out);
 
   if (!listed) {
     out << "The property list could not be read: " << listError << "\n";

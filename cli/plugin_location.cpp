@@ -5,6 +5,10 @@
 
 namespace brivane_cli {
 
+#ifdef _WIN32
+std::filesystem::path WindowsExecutablePath();  // plugin_location_win32.cpp
+#endif
+
 std::optional<std::string> PrescanPluginPath(int argc, const char* const* argv) {
   std::optional<std::string> path;
   for (int i = 1; i < argc; ++i) {
@@ -20,7 +24,7 @@ std::string DefaultPluginPath() {
   namespace fs = std::filesystem;
 #ifdef _WIN32
   const char* kLibraryName = "brivane.dll";
-  fs::path executable;  // resolved by the Windows build's own file
+  const fs::path executable = WindowsExecutablePath();
 #else
   const char* kLibraryName = "libbrivane.so";
   std::error_code error;

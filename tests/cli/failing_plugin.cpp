@@ -1,0 +1,48 @@
+// A stand-in effect for the command's failure path: it declares seven
+// sliders like the real one, and answers every render with code 512 and a
+// message for the host to show.
+#include <cstring>
+
+#include "host/host_abi.h"
+
+namespace {
+
+int32_t DeclareSliders(HostInput& input) {
+  static const char* const kNames[] = {"Amount", "Speed", "Amplitude", "Frequency", "Flake Size", "Source Depth",
+                                       "Opacity"};
+  for (int i = 0; i < 7; ++i) {
+    ParamRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.paramId = i + 1;
+    record.paramType = kParamTypeFixedSlider;
+    std::strncpy(record.paramName, kNames[i], sizeof record.paramName - 1);
+    record.u.slider.value = record.u.slider.defaultValue = 65536;
+    record.u.slider.validMax = record.u.slider.sliderMax = 65536;
+    if (const int32_t code = input.interact.AddParam(input.effectRef, -1, &record)) return code;
+  }
+  return 0;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int32_t MainEntry(HostCommand command, HostInput* input,
+                                                                    HostOutput* output, ParamRecord**,
+                                                                    PixelWorld*, void*) {
+  switch (command) {
+    case kCommandParamSetup:
+      output->paramCount = 8;
+      return DeclareSliders(*input);
+    case kCommandRender:
+      std::strcpy(output->message, "Cache gone.\rTry again.");
+      output->outFlags |= kOutFlagShowMessage;
+      return kHostCodeCacheMissing;
+    default:
+      return kHostCodeOk;
+  }
+}
+
+extern "C" __attribute__((visibility("default"))) int32_t PluginDataEntryFunction2(void* hostRef,
+                                                                                   RegistrationCallback callback,
+                                                                                   const void*) {
+  return callback(hostRef, "Failing", "Failing", "Test", "MainEntry", 0x65464B54, 13, 28, 8, "");
+}

@@ -1,0 +1,236 @@
+// A command line decides every value the host hands the plug-in. Each case
+// runs the render command in-process against the real plug-in and records
+// what the stand-in host passed for every frame.
+#include <gtest/gtest.h>
+
+#include <CLI/CLI.hpp>
+
+#include <atomic>
+#include <map>
+#include <sstream>
+
+#include "hostsim/host.h"
+#include "hostsim/plugin_library.h"
+#include "image_io.h"
+#include "render_command.h"
+#include "render_request.h"
+#include "run_brivane.h"
+
+namespace brivane_cli {
+namespace {
+
+// What the host held when the plug-in rendered one frame.
+struct SeenFrame {
+  int32_t frame = 0;
+  HostInput input{};
+  int32_t layerWidth = 0, layerHeight = 0;
+  bool deep = false;
+  std::array<uint16_t, 4> layerPixel{};
+  std::map<int, int32_t> sliderRaw;  // 1..7, at currentTime
+  // Checkouts of this render: {index, time, step, scale} and the raw value
+  // the host answered.
+  std::vector<std::pair<std::vector<int64_t>, int32_t>> checkouts;
+};
+
+class HostValuesTest : public ::testing::Test {
+ protected:
+  HostValuesTest() : library_(BRIVANE_PLUGIN_PATH), host_(library_) {
+    EXPECT_EQ(host_.GlobalSetup(), 0);
+    EXPECT_EQ(host_.ParamSetup(), 0);
+  }
+
+  // Runs `brivane render ARGS --quiet` in-process.
+  std::vector<SeenFrame> Render(std::vector<std::string> args) {
+    args.push_back("--quiet");
+    std::vector<const char*> argv = {"render"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    CLI::App app;
+    RenderRequest request;
+    AddRenderOptions(app, request, SliderFlags(host_.declaredParams()));
+    app.parse(static_cast<int>(argv.size()), argv.data());
+
+    std::vector<SeenFrame> seen;
+    size_t callsBefore = host_.calls().size();
+    RenderHooks hooks;
+    hooks.afterRender = [&](int32_t frame, const hostsim::Host& host, const hostsim::PixelBuffer& layer,
+                            const hostsim::PixelBuffer&) {
+      SeenFrame f;
+      f.frame = frame;
+      f.input = host.input();
+      f.layerWidth = layer.width();
+      f.layerHeight = layer.height();
+      f.deep = layer.depth() == hostsim::Depth::k16;
+      f.layerPixel = layer.Get(0, 0);
+      for (int index = 1; index <= 7; ++index) f.sliderRaw[index] = host.SliderRawAt(index, f.input.currentTime);
+      for (size_t i = callsBefore; i < host.calls().size(); ++i) {
+        const hostsim::CallEntry& call = host.calls()[i];
+        if (call.callback == hostsim::Callback::CheckoutParam)
+          f.checkouts.push_back({call.args, host.SliderRawAt(static_cast<int>(call.args[0]),
+                                                             static_cast<int32_t>(call.args[1]))});
+      }
+      callsBefore = host.calls().size();
+      seen.push_back(f);
+    };
+    std::atomic<bool> cancelled{false};
+    std::ostringstream checksums;
+    EXPECT_EQ(RunRenderCommand(host_, request, cancelled, checksums, hooks), 0);
+    return seen;
+  }
+
+  hostsim::PluginLibrary library_;
+  hostsim::Host host_;
+};
+
+constexpr int32_t kAmount = 1, kSpeed = 2, kFlakeSize = 5, kOpacity = 7;
+
+// One row per rule: the command line and the host values of its last frame.
+TEST_F(HostValuesTest, CommandLinesGiveTheseHostValues) {
+  struct Case {
+    std::vector<std::string> args;
+    size_t frames;
+    int32_t currentTime, timeStep, localTimeStep;
+    uint32_t timeScale;
+    int32_t shutterAngle, quality;
+    uint32_t downsampleXDen, downsampleYDen;
+    int32_t aspectNum;
+    uint32_t aspectDen;
+    int32_t layerWidth, layerHeight;
+    std::map<int, int32_t> sliders;  // raw values at currentTime
+  };
+  const std::vector<Case> cases = {
+      // Defaults: frame 0 of the backdrop, 24 fps, no blur, high quality, declared slider defaults.
+      {{"--size", "64x36"}, 1, 0, 1, 1, 24, 0, 1, 1, 1, 1, 1, 64, 36,
+       {{kAmount, 1000 << 16}, {kSpeed, 65536}, {kFlakeSize, 2 << 16}, {kOpacity, 32768}}},
+      {{"--size", "64x36", "--frame", "5"}, 1, 5, 1, 1, 24, 0, 1, 1, 1, 1, 1, 64, 36, {}},
+      {{"--size", "64x36", "--frames", "3"}, 3, 2, 1, 1, 24, 0, 1, 1, 1, 1, 1, 64, 36, {}},
+      {{"--size", "64x36", "--frames", "4-6"}, 3, 6, 1, 1, 24, 0, 1, 1, 1, 1, 1, 64, 36, {}},
+      {{"--size", "64x36", "--fps", "30000/1001", "--frame", "3"}, 1, 3003, 1001, 1001, 30000, 0, 1, 1, 1, 1, 1, 64, 36, {}},
+      {{"--size", "64x36", "--time-scale", "600", "--frame-duration", "25", "--layer-frame-duration", "-25", "--frame", "2"},
+       1, 50, 25, -25, 600, 0, 1, 1, 1, 1, 1, 64, 36, {}},
+      {{"--size", "64x36", "--fps", "25", "--time-scale", "90000", "--frame", "1"}, 1, 1, 1, 1, 90000, 0, 1, 1, 1, 1, 1, 64, 36, {}},
+      {{"--size", "64x36", "--fps", "50/2", "--frame-duration", "3", "--frame", "1"}, 1, 3, 3, 3, 50, 0, 1, 1, 1, 1, 1, 64, 36, {}},
+      {{"--size", "64x36", "--shutter-angle", "180", "--quality", "draft"}, 1, 0, 1, 1, 24, 32768, 0, 1, 1, 1, 1, 64, 36, {}},
+      {{"--size", "64x36", "--shutter-angle", "1"}, 1, 0, 1, 1, 24, 182, 1, 1, 1, 1, 1, 64, 36, {}},
+      {{"--size", "64x36", "--shutter-angle", "-90"}, 1, 0, 1, 1, 24, -16384, 1, 1, 1, 1, 1, 64, 36, {}},
+      {{"--size", "64x36", "--shutter-angle", "1e12"}, 1, 0, 1, 1, 24, 2147483647, 1, 1, 1, 1, 1, 64, 36, {}},
+      {{"--size", "65x37", "--downsample", "2"}, 1, 0, 1, 1, 24, 0, 1, 2, 2, 1, 1, 33, 19, {}},
+      {{"--size", "64x36", "--downsample", "3,2"}, 1, 0, 1, 1, 24, 0, 1, 3, 2, 1, 1, 22, 18, {}},
+      {{"--size", "64x36", "--pixel-aspect", "10/11"}, 1, 0, 1, 1, 24, 0, 1, 1, 1, 10, 11, 64, 36, {}},
+      // Constant sliders: llround(V * 65536), saturated.
+      {{"--size", "64x36", "--amount", "12.5", "--opacity", "0.3", "--flake-size", "1e9", "--speed", "-1e9"},
+       1, 0, 1, 1, 24, 0, 1, 1, 1, 1, 1, 64, 36,
+       {{kAmount, 819200}, {kOpacity, 19661}, {kFlakeSize, 2147483647}, {kSpeed, -2147483647 - 1}}},
+      {{"--size", "64x36", "--speed", "0.2"}, 1, 0, 1, 1, 24, 0, 1, 1, 1, 1, 1, 64, 36, {{kSpeed, 13107}}},
+      // Keyframes in p = time / D: before the first, between, after the last.
+      {{"--size", "64x36", "--fps", "24/2", "--frame", "5", "--speed", "0:1,10:3"}, 1, 10, 2, 2, 24, 0, 1, 1, 1, 1, 1, 64, 36,
+       {{kSpeed, 131072}}},
+      {{"--size", "64x36", "--frame", "1", "--speed", "2:1,4:3"}, 1, 1, 1, 1, 24, 0, 1, 1, 1, 1, 1, 64, 36, {{kSpeed, 65536}}},
+      {{"--size", "64x36", "--frame", "3", "--opacity", "2:0,4:1"}, 1, 3, 1, 1, 24, 0, 1, 1, 1, 1, 1, 64, 36, {{kOpacity, 32768}}},
+      {{"--size", "64x36", "--frame", "9", "--speed", "2:1,4:3"}, 1, 9, 1, 1, 24, 0, 1, 1, 1, 1, 1, 64, 36, {{kSpeed, 196608}}},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line);
+    const std::vector<SeenFrame> seen = Render(c.args);
+    ASSERT_EQ(seen.size(), c.frames);
+    const SeenFrame& f = seen.back();
+    EXPECT_EQ(f.input.currentTime, c.currentTime);
+    EXPECT_EQ(f.input.timeStep, c.timeStep);
+    EXPECT_EQ(f.input.localTimeStep, c.localTimeStep);
+    EXPECT_EQ(f.input.timeScale, c.timeScale);
+    EXPECT_EQ(f.input.shutterAngle, c.shutterAngle);
+    EXPECT_EQ(f.input.quality, c.quality);
+    EXPECT_EQ(f.input.downsampleX.num, 1);
+    EXPECT_EQ(f.input.downsampleX.den, c.downsampleXDen);
+    EXPECT_EQ(f.input.downsampleY.num, 1);
+    EXPECT_EQ(f.input.downsampleY.den, c.downsampleYDen);
+    EXPECT_EQ(f.input.pixelAspect.num, c.aspectNum);
+    EXPECT_EQ(f.input.pixelAspect.den, c.aspectDen);
+    EXPECT_EQ(f.layerWidth, c.layerWidth);
+    EXPECT_EQ(f.layerHeight, c.layerHeight);
+    for (const auto& [index, raw] : c.sliders) EXPECT_EQ(f.sliderRaw.at(index), raw) << "slider " << index;
+    for (size_t i = 0; i < seen.size(); ++i)
+      EXPECT_EQ(seen[i].input.currentTime, (seen[0].frame + static_cast<int32_t>(i)) * c.timeStep);
+  }
+}
+
+// A keyframed Speed is sampled at earlier frames too, and answers there
+// with the interpolated value at each sampled time.
+TEST_F(HostValuesTest, SampledTimesAnswerTheKeyframedValue) {
+  const std::vector<SeenFrame> seen = Render({"--size", "64x36", "--fps", "24/2", "--frame", "5", "--speed", "0:1,10:3"});
+  ASSERT_EQ(seen.size(), 1u);
+  std::map<int64_t, int32_t> speedAt;
+  for (const auto& [args, raw] : seen[0].checkouts) {
+    EXPECT_EQ(args[2], 2) << "time step";
+    EXPECT_EQ(args[3], 24) << "time scale";
+    if (args[0] == kSpeed) speedAt[args[1]] = raw;
+  }
+  // p = t / 2: 1 + 0.2 p, rounded.
+  EXPECT_EQ(speedAt, (std::map<int64_t, int32_t>{{2, 78643}, {4, 91750}, {6, 104858}, {8, 117965}, {10, 131072}}));
+}
+
+// Frames rendered in order after the first take the cached sums: no samples.
+TEST_F(HostValuesTest, FramesInOrderSampleNothingAfterTheFirst) {
+  const std::vector<SeenFrame> seen = Render({"--size", "64x36", "--frames", "3-6", "--speed", "0:1,10:2"});
+  ASSERT_EQ(seen.size(), 4u);
+  EXPECT_EQ(seen[0].checkouts.size(), 6u);  // speed and frequency at 1, 2, 3
+  for (size_t i = 1; i < seen.size(); ++i) EXPECT_TRUE(seen[i].checkouts.empty()) << seen[i].frame;
+}
+
+// Input files: sample conversion to the render depth, default depths, and
+// the frames and rate an input brings.
+TEST_F(HostValuesTest, InputsDecideLayerPixelsDepthFramesAndRate) {
+  cli_test::ScratchDir dir;
+  auto write = [&](const std::string& name, SampleType type, int channels, std::vector<double> pixel) {
+    Image image;
+    image.Allocate(3, 2, channels, type);
+    for (size_t i = 0; i < image.SampleCount(); ++i) {
+      const double v = pixel[i % pixel.size()];
+      if (type == SampleType::kUInt8) image.u8[i] = static_cast<uint8_t>(v);
+      else if (type == SampleType::kUInt16) image.u16[i] = static_cast<uint16_t>(v);
+      else image.f32[i] = static_cast<float>(v);
+    }
+    WriteImage(dir / name, image);
+    return dir / name;
+  };
+  struct Case {
+    std::string input;
+    std::vector<std::string> extra;
+    bool deep;
+    std::array<uint16_t, 4> pixel;  // A, R, G, B of layer pixel (0, 0)
+  };
+  const std::vector<Case> cases = {
+      {write("rgba8.png", SampleType::kUInt8, 4, {10, 128, 255, 200}), {}, false, {200, 10, 128, 255}},
+      {dir / "rgba8.png", {"--depth", "16"}, true, {25700, 1285, 16448, 32768}},
+      {write("rgb16.png", SampleType::kUInt16, 3, {1, 32768, 65535}), {}, true, {32768, 1, 16384, 32768}},
+      {dir / "rgb16.png", {"--depth", "8"}, false, {255, 0, 128, 255}},
+      {write("grey8.png", SampleType::kUInt8, 1, {77}), {}, false, {255, 77, 77, 77}},
+      {write("greya16.tif", SampleType::kUInt16, 2, {65535, 32768}), {}, true, {16384, 32768, 32768, 32768}},
+      {write("float.tif", SampleType::kFloat, 4, {0.5, -1.0, 2.0, 0.25}), {}, true, {8192, 16384, 0, 32768}},
+      {dir / "float.tif", {"--depth", "8"}, false, {64, 128, 0, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input + (c.extra.empty() ? "" : " " + c.extra[0] + " " + c.extra[1]));
+    std::vector<std::string> args = {"--input", c.input, "--amount", "0"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const std::vector<SeenFrame> seen = Render(args);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].deep, c.deep);
+    EXPECT_EQ(seen[0].layerPixel, c.pixel);
+    EXPECT_EQ(seen[0].layerWidth, 3);
+    EXPECT_EQ(seen[0].layerHeight, 2);
+  }
+
+  // A sequence renders all its frames, each at its own number.
+  for (int frame : {4, 5, 6}) write("seq." + std::to_string(frame) + ".png", SampleType::kUInt8, 3, {frame * 10.0});
+  const std::vector<SeenFrame> sequence = Render({"--input", dir / "seq.#.png", "--amount", "0"});
+  ASSERT_EQ(sequence.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(sequence[i].input.currentTime, static_cast<int32_t>(4 + i));
+    EXPECT_EQ(sequence[i].layerPixel[1], (4 + i) * 10);
+  }
+}
+
+}  // namespace
+}  // namespace brivane_cli
