@@ -107,6 +107,22 @@ TEST_F(ExtremeValuesTest, TimesNearTheInt32Limits) {
   }
 }
 
+TEST_F(ExtremeValuesTest, SnowThatHasFallenForAVeryLongTimeStillShows) {
+  // One frame of 2^31 - 1 units at one unit a second and the top Speed: the
+  // fall is about 2^54 scene units, 2^47 wrap periods of this layer.
+  SetRaw(kParamIndexSpeed, INT32_MAX);
+  SetValue(kParamIndexAmplitude, 0.0);
+  PixelBuffer layer(64, 48, Depth::k16);
+  PixelBuffer out(64, 48, Depth::k16);
+  ASSERT_EQ(RenderInto(Timing(INT32_MAX, INT32_MAX, 1), layer, out), 0);
+  int covered = 0;
+  for (int32_t y = 0; y < 48; ++y) {
+    for (int32_t x = 0; x < 64; ++x) covered += out.Get(x, y)[0] != 0;
+  }
+  // The flakes spread over the frame as at any other time.
+  EXPECT_GT(covered, 64 * 48 / 10);
+}
+
 TEST_F(ExtremeValuesTest, TinyLayersPaddedOrBottomUp) {
   struct Case {
     int32_t width, height, padding;
