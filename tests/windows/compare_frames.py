@@ -1,0 +1,202 @@
+#!/usr/bin/env python3
+"""Renders the scenes of a table with the Linux brivane and with brivane.exe
+under Wine, and requires the two to print the same frame checksums.
+
+    compare_frames.py --linux BRIVANE --wine RUNNER --windows BRIVANE.EXE
+                      --scenes scenes.txt --work FOLDER
+
+The input pictures are made here, in FOLDER, as small PNG files of several
+kinds (RGBA 8-bit, RGB 16-bit, grey with alpha, grey 16-bit), so that both
+builds' PNG readers are compared too. Then each build writes a PNG of its own
+(8- and 16-bit), and the Linux build must read the two back as the same pixels.
+Prints one line per scene and "N passed, N failed"; exits 1 on any failure.
+"""
+import argparse
+import os
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import zlib
+
+WIDTH, HEIGHT = 72, 48
+
+
+def png_bytes(width, height, colour_type, bit_depth, rows):
+    """A PNG file from rows of samples (lists of ints), unfiltered."""
+    channels = {0: 1, 2: 3, 4: 2, 6: 4}[colour_type]
+    sample = "B" if bit_depth == 8 else ">H"
+    raw = bytearray()
+    for row in rows:
+        assert len(row) == width * channels
+        raw.append(0)
+        for value in row:
+            raw += struct.pack(sample, value)
+
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+    header = struct.pack(">IIBBBBB", width, height, bit_depth, colour_type, 0, 0, 0)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) +
+            chunk(b"IDAT", zlib.compress(bytes(raw), 9)) + chunk(b"IEND", b""))
+
+
+def make_inputs(folder):
+    """Gradients with a ramp of alpha: every pixel differs from its neighbours."""
+    def rows(channels, full, alpha):
+        out = []
+        for y in range(HEIGHT):
+            row = []
+            for x in range(WIDTH):
+                r = (x * full) // (WIDTH - 1)
+                g = (y * full) // (HEIGHT - 1)
+                b = ((x * 7 + y * 13) * full // 977) % (full + 1)
+                a = full - ((x + y) * full) // (WIDTH + HEIGHT) if alpha else None
+                grey = (r + g + b) // 3
+                values = {1: [grey], 2: [grey, a], 3: [r, g, b], 4: [r, g, b, a]}[channels]
+                row += values
+            out.append(row)
+        return out
+
+    pictures = {
+        "rgba8.png": (6, 8, rows(4, 255, True)),
+        "rgb16.png": (2, 16, rows(3, 65535, False)),
+        "grey-alpha8.png": (4, 8, rows(2, 255, True)),
+        "grey16.png": (0, 16, rows(1, 65535, False)),
+    }
+    for name, (colour_type, depth, picture_rows) in pictures.items():
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(png_bytes(WIDTH, HEIGHT, colour_type, depth, picture_rows))
+
+
+def read_scenes(path):
+    scenes = []
+    with open(path) as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith("#"):
+                continue
+            name, _, flags = line.partition(" ")
+            if not flags.strip():
+                raise SystemExit("%s:%d: a scene needs a name and flags" % (path, number))
+            scenes.append((name, shlex.split(flags)))
+    return scenes
+
+
+def run(command, folder):
+    result = subprocess.run(command, cwd=folder, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600)
+    stdout = result.stdout.decode("utf-8", "replace").replace("\r\n", "\n")
+    stderr = result.stderr.decode("utf-8", "replace").replace("\r\n", "\n")
+    return result.returncode, [line for line in stdout.split("\n") if line], stderr.strip()
+
+
+class Comparison:
+    def __init__(self, linux, windows, folder):
+        self.linux = linux
+        self.windows = windows
+        self.folder = folder
+        self.passed = 0
+        self.failed = 0
+
+    def report(self, name, problem, details=()):
+        if problem is None:
+            self.passed += 1
+            print("PASS %s" % name)
+        else:
+            self.failed += 1
+            print("FAIL %s: %s" % (name, problem))
+            for line in details:
+                print("    %s" % line)
+
+    def both(self, args):
+        return run(self.linux + args, self.folder), run(self.windows + args, self.folder)
+
+    def scene(self, name, flags):
+        args = ["render"] + flags + ["--checksum", "--quiet"]
+        (linux_code, linux_lines, linux_err), (win_code, win_lines, win_err) = self.both(args)
+        if linux_code != 0 or win_code != 0:
+            self.report(name, "exit codes: Linux %d, Windows %d" % (linux_code, win_code),
+                        ["Linux: " + linux_err, "Windows: " + win_err])
+        elif not linux_lines:
+            self.report(name, "the Linux build printed no checksum")
+        elif linux_lines != win_lines:
+            details = ["Linux   %s" % line for line in linux_lines] + ["Windows %s" % line for line in win_lines]
+            self.report(name, "checksums differ", details)
+        else:
+            self.report(name, None)
+
+    def written_png(self, name, depth, flags):
+        """Both builds write a PNG; the Linux build must read both as the same pixels."""
+        flags = flags + ["--depth", depth]
+        outputs = []
+        for label, command in (("linux", self.linux), ("windows", self.windows)):
+            out = "%s-%s.png" % (name, label)
+            code, _, err = run(command + ["render"] + flags + ["--out", out, "--quiet"], self.folder)
+            if code != 0:
+                self.report(name, "%s build could not write %s: %s" % (label, out, err))
+                return
+            outputs.append(out)
+        sums = []
+        for out in outputs:
+            # No flakes: the output is the input's pixels, as read back.
+            code, lines, err = run(self.linux + ["render", "--input", out, "--amount", "0", "--depth", depth,
+                                                 "--checksum", "--quiet"], self.folder)
+            if code != 0 or not lines:
+                self.report(name, "cannot read back %s: %s" % (out, err))
+                return
+            sums.append(lines)
+        self.report(name, None if sums[0] == sums[1] else "written pictures differ",
+                    ["%s %s" % (out, s) for out, s in zip(outputs, sums)])
+
+
+def expect_refusal(comparison, name, args, words, leaves_no):
+    """brivane.exe refuses bad input with one line naming it, a non-zero exit and no file."""
+    code, _, err = run(comparison.windows + args, comparison.folder)
+    problem = None
+    if code == 0:
+        problem = "exit code 0"
+    elif len(err.splitlines()) != 1 or words not in err:
+        problem = "expected one line with %r, got %r" % (words, err)
+    elif os.path.exists(os.path.join(comparison.folder, leaves_no)):
+        problem = "%s was left behind" % leaves_no
+    comparison.report(name, problem)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--linux", required=True, help="the Linux build's brivane")
+    parser.add_argument("--wine", required=True, help="the program that runs a Windows program")
+    parser.add_argument("--windows", required=True, help="the Windows build's brivane.exe")
+    parser.add_argument("--scenes", required=True)
+    parser.add_argument("--work", required=True, help="a scratch folder, emptied first")
+    args = parser.parse_args()
+
+    for program in (args.linux, args.wine, args.windows):
+        if not os.path.isfile(program):
+            print("FAIL: %s does not exist" % program)
+            return 1
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(args.work)
+    make_inputs(args.work)
+
+    comparison = Comparison([os.path.abspath(args.linux)],
+                            [os.path.abspath(args.wine), os.path.abspath(args.windows)], args.work)
+    for name, flags in read_scenes(args.scenes):
+        comparison.scene(name, flags)
+    comparison.written_png("written-png-8", "8", ["--input", "rgba8.png", "--frame", "1"])
+    comparison.written_png("written-png-16", "16", ["--input", "rgb16.png", "--frame", "1"])
+
+    expect_refusal(comparison, "refuses-video-output", ["render", "--size", "16x16", "--out", "snow.mp4"],
+                   "video files are not supported", "snow.mp4")
+    expect_refusal(comparison, "refuses-missing-input", ["render", "--input", "missing.png", "--out", "out.png"],
+                   "missing.png", "out.png")
+
+    print("%d passed, %d failed" % (comparison.passed, comparison.failed))
+    return 1 if comparison.failed or not comparison.passed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

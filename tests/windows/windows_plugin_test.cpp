@@ -1,0 +1,218 @@
+// The Windows DLL driven the way a Windows host drives it: loaded by
+// LoadLibrary, its exports found by GetProcAddress, its property list read
+// from the file's resource. Runs under Wine; the DLL sits beside this program.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "hostsim/host.h"
+#include "hostsim/pixel_buffer.h"
+#include "hostsim/plugin_library.h"
+#include "hostsim/property_list.h"
+#include "hostsim/registration.h"
+
+namespace {
+
+constexpr uint32_t kVersionWord = 0x110600;
+constexpr int32_t kCapabilityFlags = 0x2200006;
+constexpr uint32_t kVendor8BIM = 0x3842494D;
+
+std::string ProgramFolder() {
+  char path[MAX_PATH] = {};
+  const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  std::string folder(path, length);
+  return folder.substr(0, folder.find_last_of("\\/") + 1);
+}
+
+std::string PluginPath() { return ProgramFolder() + "brivane.dll"; }
+
+std::string SystemDll(const char* name) {
+  char folder[MAX_PATH] = {};
+  const UINT length = GetSystemDirectoryA(folder, MAX_PATH);
+  return std::string(folder, length) + "\\" + name;
+}
+
+std::vector<uint8_t> LengthPrefixed(const std::string& text, size_t dataLength) {
+  std::vector<uint8_t> bytes(dataLength, 0);
+  bytes[0] = static_cast<uint8_t>(text.size());
+  std::memcpy(bytes.data() + 1, text.data(), text.size());
+  return bytes;
+}
+
+std::vector<uint8_t> Little32(uint32_t value) {
+  return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+          static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
+}
+
+size_t RoundUp4(size_t n) { return (n + 3) / 4 * 4; }
+
+// A path the host must refuse, and the words its one-line error must carry.
+struct RefusalCase {
+  std::string path;
+  std::vector<std::string> expectedInMessage;
+};
+
+template <class Attempt>
+void ExpectRefusal(const RefusalCase& c, Attempt attempt) {
+  SCOPED_TRACE("path '" + c.path + "'");
+  try {
+    attempt();
+    ADD_FAILURE() << "accepted";
+  } catch (const hostsim::HostError& error) {
+    const std::string message = error.what();
+    EXPECT_EQ(message.find('\n'), std::string::npos) << message;
+    for (const std::string& words : c.expectedInMessage) {
+      EXPECT_NE(message.find(words), std::string::npos) << message;
+    }
+  }
+}
+
+TEST(WindowsLibrary, LoadsAndResolvesBothExportsByName) {
+  hostsim::PluginLibrary library(PluginPath());
+  EXPECT_NE(library.mainEntry(), nullptr);
+  EXPECT_NE(library.dataEntry(), nullptr);
+}
+
+TEST(WindowsLibrary, RefusesMissingFilesAndLibrariesWithoutTheExports) {
+  const std::vector<RefusalCase> cases = {
+      {ProgramFolder() + "no-such-plugin.dll", {"no-such-plugin.dll", "Windows error 126"}},
+      {SystemDll("kernel32.dll"), {"kernel32.dll", "does not export MainEntry"}},
+  };
+  for (const RefusalCase& c : cases) {
+    ExpectRefusal(c, [&] { hostsim::PluginLibrary library(c.path); });
+  }
+}
+
+TEST(WindowsLibrary, GlobalSetupAndRegistrationAnswer) {
+  hostsim::PluginLibrary library(PluginPath());
+  hostsim::Host host(library);
+  host.output().outFlags = 0x100;
+  ASSERT_EQ(host.Send(kCommandGlobalSetup), 0);
+  EXPECT_EQ(host.output().version, kVersionWord);
+  EXPECT_EQ(host.output().outFlags, kCapabilityFlags | 0x100);
+
+  int marker = 0;
+  const hostsim::RegistrationResult result = hostsim::QueryRegistration(library, &marker, 7);
+  EXPECT_EQ(result.code, 7);
+  EXPECT_EQ(result.callbackCalls, 1);
+  EXPECT_EQ(result.last.hostRef, &marker);
+  EXPECT_EQ(result.last.displayName, "Brivane (obsolete)");
+  EXPECT_EQ(result.last.matchName, "Brivane");
+  EXPECT_EQ(result.last.categoryKey,
+            "$$$/Palvenoir/FiltersAndEffects/Category/Simulation=Simulation");
+  EXPECT_EQ(result.last.entryPointName, "MainEntry");
+  EXPECT_EQ(result.last.kind, 0x65464B54);
+  EXPECT_EQ(result.last.versionMajor, 13);
+  EXPECT_EQ(result.last.versionMinor, 28);
+  EXPECT_EQ(result.last.reserved, 8);
+  EXPECT_FALSE(result.last.nullText);
+}
+
+// The resource read through FindResource/LoadResource/SizeofResource holds
+// the 13 properties, with the values that global setup and the registration
+// call give.
+TEST(WindowsPropertyResource, HoldsTheFactsOfGlobalSetupAndRegistration) {
+  hostsim::PluginLibrary library(PluginPath());
+  hostsim::Host host(library);
+  ASSERT_EQ(host.GlobalSetup(), 0);
+  const hostsim::Registration facts = hostsim::QueryRegistration(library).last;
+
+  const std::vector<uint8_t> bytes = hostsim::ReadPropertyListFromFile(PluginPath());
+  const std::vector<hostsim::Property> properties = hostsim::ParsePropertyList(bytes);
+  ASSERT_EQ(properties.size(), 13u);
+
+  const uint16_t pair[2] = {static_cast<uint16_t>(facts.versionMajor),
+                            static_cast<uint16_t>(facts.versionMinor)};
+  std::vector<uint8_t> versionPair(4);
+  std::memcpy(versionPair.data(), pair, 4);
+  std::vector<uint8_t> entryPoint(facts.entryPointName.begin(), facts.entryPointName.end());
+  entryPoint.resize(RoundUp4(entryPoint.size() + 1), 0);
+
+  struct Row {
+    const char* key;
+    std::vector<uint8_t> data;  // empty: checked by length only
+    size_t length;
+  };
+  const std::vector<Row> rows = {
+      {"kind", Little32(static_cast<uint32_t>(facts.kind)), 4},
+      {"name", LengthPrefixed(facts.displayName, 20), 20},
+      {"catg", LengthPrefixed(facts.categoryKey, 64), 64},
+      {"8664", entryPoint, 12},
+      {"ePVR", Little32(2), 4},
+      {"eSVR", versionPair, 4},
+      {"eVER", Little32(host.output().version), 4},
+      {"eINF", {0, 0}, 2},
+      {"eGLO", Little32(static_cast<uint32_t>(host.output().outFlags)), 4},
+      {"eGL2", Little32(0), 4},
+      {"eMNA", LengthPrefixed(facts.matchName, 8), 8},
+      {nullptr, Little32(0), 4},  // the reserved word; its key is the library's choice
+      {"eURL", LengthPrefixed(facts.supportUrl, RoundUp4(facts.supportUrl.size() + 1)),
+       RoundUp4(facts.supportUrl.size() + 1)},
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const hostsim::Property& property = properties[i];
+    SCOPED_TRACE("property " + std::to_string(i + 1) + " " + hostsim::FourCC(property.key));
+    EXPECT_EQ(property.vendor, kVendor8BIM);
+    EXPECT_EQ(property.id, 0u);
+    if (rows[i].key != nullptr) {
+      EXPECT_EQ(hostsim::FourCC(property.key), rows[i].key);
+    }
+    EXPECT_EQ(property.data.size(), rows[i].length);
+    EXPECT_EQ(property.data, rows[i].data);
+  }
+  EXPECT_EQ(host.output().version, kVersionWord);
+  EXPECT_EQ(host.output().outFlags, kCapabilityFlags);
+}
+
+TEST(WindowsPropertyResource, ReaderRefusesFilesWithoutIt) {
+  const std::vector<RefusalCase> cases = {
+      {SystemDll("kernel32.dll"), {"kernel32.dll", "no resource PIPL 16000 in language 1033"}},
+      {ProgramFolder() + "no-such-plugin.dll", {"no-such-plugin.dll", "Windows error"}},
+      {"", {"empty path"}},
+  };
+  for (const RefusalCase& c : cases) {
+    ExpectRefusal(c, [&] { hostsim::ReadPropertyListFromFile(c.path); });
+  }
+}
+
+// One instance's whole life on Windows, at both depths and with motion blur:
+// every command answers 0 and the host sees no misuse of its handles or
+// records. The frames themselves are compared with the Linux build's by the
+// checksum test.
+TEST(WindowsRender, InstanceLifeLeavesTheHostClean) {
+  hostsim::PluginLibrary library(PluginPath());
+  for (const hostsim::Depth depth : {hostsim::Depth::k8, hostsim::Depth::k16}) {
+    for (const int32_t shutterAngle : {0, 32768}) {
+      SCOPED_TRACE((depth == hostsim::Depth::k8 ? "8-bit" : "16-bit") +
+                   std::string(shutterAngle != 0 ? ", motion blur" : ""));
+      hostsim::Host host(library);
+      ASSERT_EQ(host.GlobalSetup(), 0);
+      ASSERT_EQ(host.ParamSetup(), 0);
+      ASSERT_EQ(host.SequenceSetup(), 0);
+      hostsim::PixelBuffer layer(48, 32, depth, 12, true);
+      const uint16_t full = hostsim::FullScale(depth);
+      layer.Fill({full, 0, static_cast<uint16_t>(full / 3), full});
+      hostsim::PixelBuffer out(48, 32, depth, 4);
+      for (int32_t frame = 0; frame < 3; ++frame) {
+        hostsim::FrameTiming timing;
+        timing.currentTime = frame;
+        timing.shutterAngle = shutterAngle;
+        ASSERT_EQ(host.Render(timing, layer, out), 0) << "frame " << frame;
+      }
+      EXPECT_TRUE(out.PaddingIntact());
+      ASSERT_EQ(host.SequenceSetdown(), 0);
+      EXPECT_EQ(host.CheckLeaks(), std::vector<std::string>{});
+      EXPECT_EQ(host.LiveHandles(), 0u);
+    }
+  }
+}
+
+}  // namespace
