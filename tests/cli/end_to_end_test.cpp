@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 
 #include "hostsim/pixel_buffer.h"
 #include "image_io.h"
@@ -64,7 +63,13 @@ TEST(EndToEndTest, ChecksumsAreReproducible) {
       {"--size", "97x55", "--depth", "16", "--downsample", "2", "--pixel-aspect", "4/3", "--quality", "draft",
        "--fps", "30000/1001", "--shutter-angle", "90", "--amplitude", "4"},
   };
-  const std::regex lineShape("[0-9]+ [0-9a-f]{64}");
+  // "N HEX": a frame number, one space, 64 lowercase hex digits.
+  const auto isChecksumLine = [](const std::string& line) {
+    const size_t space = line.find(' ');
+    return space != std::string::npos && space > 0 && line.size() == space + 65 &&
+           line.find_first_not_of("0123456789") == space &&
+           line.find_first_not_of("0123456789abcdef", space + 1) == std::string::npos;
+  };
   for (const auto& look : looks) {
     SCOPED_TRACE(look[1] + " " + look[3]);
     const auto checksum = Concat(look, {"--checksum", "--quiet"});
@@ -73,7 +78,7 @@ TEST(EndToEndTest, ChecksumsAreReproducible) {
     const std::vector<std::string> lines = Lines(whole.out);
     ASSERT_EQ(lines.size(), 20u);
     for (size_t i = 0; i < lines.size(); ++i) {
-      EXPECT_TRUE(std::regex_match(lines[i], lineShape)) << lines[i];
+      EXPECT_TRUE(isChecksumLine(lines[i])) << lines[i];
       EXPECT_EQ(lines[i].substr(0, lines[i].find(' ')), std::to_string(i));
     }
     EXPECT_NE(lines[0].substr(3), lines[1].substr(3)) << "the snow moves";
@@ -159,7 +164,7 @@ TEST(EndToEndTest, BadInputsAreRefusedInOneLineLeavingNothing) {
     std::string line;
     for (const std::string& arg : c.args) line += arg + " ";
     SCOPED_TRACE(line);
-    const RunResult run = RunBrivane(Render(c.args), {.env = c.env});
+    const RunResult run = RunBrivane(Render(c.args), {.env = c.env, .signalWhen = {}});
     EXPECT_EQ(run.exitCode, c.exitCode);
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_EQ(run.err.rfind("brivane: error: ", 0), 0u) << run.err;
@@ -180,7 +185,7 @@ TEST(EndToEndTest, InterruptStopsCleanly) {
     ScratchDir dir;
     const RunResult run = RunBrivane(Render({"--size", "640x360", "--frames", "0-4999", "--checksum", "--quiet",
                                              "--out", dir / "f.%04d.png"}),
-                                     {.signalWhen = afterTwoFrames});
+                                     {.env = {}, .signalWhen = afterTwoFrames});
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
@@ -199,7 +204,7 @@ TEST(EndToEndTest, InterruptStopsCleanly) {
     ScratchDir dir;
     const RunResult run = RunBrivane(Render({"--size", "640x360", "--frames", "0-4999", "--checksum", "--quiet",
                                              "--out", dir / "v.mp4"}),
-                                     {.signalWhen = afterTwoFrames});
+                                     {.env = {}, .signalWhen = afterTwoFrames});
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_TRUE(dir.Files().empty());
   }
