@@ -29,6 +29,20 @@ class SequenceGuard {
   hostsim::Host& host_;
 };
 
+// The host's cancel flag and progress observer refer to this run's locals:
+// they are taken back however the run ends.
+class HostHooksGuard {
+ public:
+  explicit HostHooksGuard(hostsim::Host& host) : host_(host) {}
+  ~HostHooksGuard() {
+    host_.SetProgressObserver(nullptr);
+    host_.SetCancelFlag(nullptr, 0);
+  }
+
+ private:
+  hostsim::Host& host_;
+};
+
 }  // namespace
 
 std::string PluginFailure(const std::string& what, int32_t code, const HostOutput& output) {
@@ -53,9 +67,10 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
       OpenFrameSink(settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.rate());
 
   ApplySliders(plan, host);
-  host.SetCancelFlag(&cancelled, kUserCancelledCode);
   ProgressBar progress(plan.FrameCount(), !settings.quiet && StderrIsTerminal());
   int32_t framesDone = 0;
+  HostHooksGuard hooksGuard(host);
+  host.SetCancelFlag(&cancelled, kUserCancelledCode);
   host.SetProgressObserver([&](int32_t done, int32_t total) {
     progress.Update(framesDone, total > 0 ? static_cast<double>(done) / total : 0.0);
   });
@@ -77,9 +92,6 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
       if (frame == plan.frames.last) break;
     }
   }
-  host.SetProgressObserver(nullptr);
-  host.SetCancelFlag(nullptr, 0);
-
   if (cancelled) {
     progress.Stop();
     std::fprintf(stderr, "brivane: interrupted after %d of %d frames\n", framesDone, plan.FrameCount());
