@@ -127,7 +127,10 @@ def main():
     args = parser.parse_args()
 
     problems = []
-    pe = pefile.PE(args.file, fast_load=False)
+    pe = pefile.PE(args.file, fast_load=True)
+    pe.parse_data_directories(directories=[
+        pefile.DIRECTORY_ENTRY[name] for name in (
+            "IMAGE_DIRECTORY_ENTRY_IMPORT", "IMAGE_DIRECTORY_ENTRY_EXPORT", "IMAGE_DIRECTORY_ENTRY_RESOURCE")])
     check_header(pe, args.kind == "dll", problems)
     imports = check_imports(pe, problems)
     if args.kind == "dll":
