@@ -6,7 +6,8 @@ under Wine, and requires the two to print the same frame checksums.
                       --scenes scenes.txt --work FOLDER
 
 The input pictures are made here, in FOLDER, as small PNG files of several
-kinds (RGBA 8-bit, RGB 16-bit, grey with alpha, grey 16-bit), so that both
+kinds (RGBA 8-bit, RGB 16-bit, grey with alpha, grey 16-bit, and a sequence
+plate.0000.png to plate.0002.png), so that both
 builds' PNG readers are compared too. Then each build writes a PNG of its own
 (8- and 16-bit), and the Linux build must read the two back as the same pixels.
 Prints one line per scene and "N passed, N failed"; exits 1 on any failure.
@@ -45,12 +46,12 @@ def png_bytes(width, height, colour_type, bit_depth, rows):
 
 def make_inputs(folder):
     """Gradients with a ramp of alpha: every pixel differs from its neighbours."""
-    def rows(channels, full, alpha):
+    def rows(channels, full, alpha, shift=0):
         out = []
         for y in range(HEIGHT):
             row = []
             for x in range(WIDTH):
-                r = (x * full) // (WIDTH - 1)
+                r = (((x + shift) % WIDTH) * full) // (WIDTH - 1)
                 g = (y * full) // (HEIGHT - 1)
                 b = ((x * 7 + y * 13) * full // 977) % (full + 1)
                 a = full - ((x + y) * full) // (WIDTH + HEIGHT) if alpha else None
@@ -66,6 +67,8 @@ def make_inputs(folder):
         "grey-alpha8.png": (4, 8, rows(2, 255, True)),
         "grey16.png": (0, 16, rows(1, 65535, False)),
     }
+    for frame in range(3):  # an image sequence, each frame its own picture
+        pictures["plate.%04d.png" % frame] = (6, 8, rows(4, 255, True, shift=9 * frame))
     for name, (colour_type, depth, picture_rows) in pictures.items():
         with open(os.path.join(folder, name), "wb") as f:
             f.write(png_bytes(WIDTH, HEIGHT, colour_type, depth, picture_rows))
