@@ -40,6 +40,57 @@ std::string SystemDll(const char* name) {
   return std::string(folder, length) + "\\" + name;
 }
 
+// A scratch folder of this test's own, removed with everything in it.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::wstring& name) {
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    path_ = std::wstring(temp) + name + L"-" + std::to_wstring(GetCurrentProcessId());
+    CreateDirectoryW(path_.c_str(), nullptr);
+  }
+  ~ScratchFolder() {
+    for (const std::wstring& file : files_) DeleteFileW(file.c_str());
+    RemoveDirectoryW(path_.c_str());
+  }
+  // Copies a file in under `name`; returns its UTF-8 path.
+  std::string Copy(const std::string& from, const std::wstring& name) {
+    const std::wstring to = path_ + L"\\" + name;
+    EXPECT_TRUE(CopyFileW(Wide(from).c_str(), to.c_str(), FALSE)) << "copy " << from;
+    files_.push_back(to);
+    return Utf8(to);
+  }
+  // Writes a file of `text`; returns its UTF-8 path.
+  std::string Write(const std::wstring& name, const std::string& text) {
+    const std::wstring to = path_ + L"\\" + name;
+    HANDLE file = CreateFileW(to.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    EXPECT_TRUE(WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr));
+    CloseHandle(file);
+    files_.push_back(to);
+    return Utf8(to);
+  }
+
+ private:
+  static std::wstring Wide(const std::string& utf8) {
+    std::wstring wide(utf8.size(), L'\0');
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(
+        CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(),
+        static_cast<int>(wide.size()))));
+    return wide;
+  }
+  static std::string Utf8(const std::wstring& wide) {
+    std::string utf8(wide.size() * 3, '\0');
+    utf8.resize(static_cast<size_t>(WideCharToMultiByte(
+        CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(),
+        static_cast<int>(utf8.size()), nullptr, nullptr)));
+    return utf8;
+  }
+
+  std::wstring path_;
+  std::vector<std::wstring> files_;
+};
+
 std::vector<uint8_t> LengthPrefixed(const std::string& text, size_t dataLength) {
   std::vector<uint8_t> bytes(dataLength, 0);
   bytes[0] = static_cast<uint8_t>(text.size());
@@ -81,10 +132,27 @@ TEST(WindowsLibrary, LoadsAndResolvesBothExportsByName) {
   EXPECT_NE(library.dataEntry(), nullptr);
 }
 
+// A user's plug-in folder may have any name: the UTF-8 path reaches the
+// system's wide-character calls intact.
+TEST(WindowsLibrary, LoadsFromAFolderWithANonAsciiName) {
+  ScratchFolder folder(L"Brivane \u00e9t\u00e9 \u96ea");
+  const std::string copy = folder.Copy(PluginPath(), L"brivane.dll");
+  {
+    hostsim::PluginLibrary library(copy);
+    hostsim::Host host(library);
+    ASSERT_EQ(host.GlobalSetup(), 0);
+    EXPECT_EQ(host.output().version, kVersionWord);
+  }
+  EXPECT_EQ(hostsim::ReadPropertyListFromFile(copy), hostsim::ReadPropertyListFromFile(PluginPath()));
+}
+
 TEST(WindowsLibrary, RefusesMissingFilesAndLibrariesWithoutTheExports) {
+  ScratchFolder folder(L"brivane-refusals");
   const std::vector<RefusalCase> cases = {
       {ProgramFolder() + "no-such-plugin.dll", {"no-such-plugin.dll", "Windows error 126"}},
       {SystemDll("kernel32.dll"), {"kernel32.dll", "does not export MainEntry"}},
+      {folder.Write(L"not-a-library.dll", "plain text, no PE header"),
+       {"not-a-library.dll", "Windows error"}},
   };
   for (const RefusalCase& c : cases) {
     ExpectRefusal(c, [&] { hostsim::PluginLibrary library(c.path); });
@@ -173,7 +241,10 @@ TEST(WindowsPropertyResource, HoldsTheFactsOfGlobalSetupAndRegistration) {
 }
 
 TEST(WindowsPropertyResource, ReaderRefusesFilesWithoutIt) {
+  ScratchFolder folder(L"brivane-refusals");
   const std::vector<RefusalCase> cases = {
+      {folder.Write(L"not-a-library.dll", "plain text, no PE header"),
+       {"not-a-library.dll", "Windows error"}},
       {SystemDll("kernel32.dll"), {"kernel32.dll", "no resource PIPL 16000 in language 1033"}},
       {ProgramFolder() + "no-such-plugin.dll", {"no-such-plugin.dll", "Windows error"}},
       {"", {"empty path"}},
