@@ -192,10 +192,19 @@ def main():
     comparison.written_png("written-png-8", "8", ["--input", "rgba8.png", "--frame", "1"])
     comparison.written_png("written-png-16", "16", ["--input", "rgb16.png", "--frame", "1"])
 
-    expect_refusal(comparison, "refuses-video-output", ["render", "--size", "16x16", "--out", "snow.mp4"],
-                   "video files are not supported", "snow.mp4")
-    expect_refusal(comparison, "refuses-missing-input", ["render", "--input", "missing.png", "--out", "out.png"],
-                   "missing.png", "out.png")
+    with open(os.path.join(args.work, "broken.png"), "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + b"\0\0\0\rIHDR truncated")
+    refusals = [
+        # name, arguments, words of the one error line, the output that must not appear
+        ("refuses-video-output", ["--size", "16x16", "--out", "snow.mp4"], "video files are not supported",
+         "snow.mp4"),
+        ("refuses-missing-input", ["--input", "missing.png", "--out", "out.png"], "missing.png", "out.png"),
+        ("refuses-broken-png", ["--input", "broken.png", "--out", "out.png"], "cannot read image 'broken.png'",
+         "out.png"),
+        ("refuses-unwritable-format", ["--size", "16x16", "--out", "out.tif"], "out.tif", "out.tif"),
+    ]
+    for name, render_args, words, output in refusals:
+        expect_refusal(comparison, name, ["render"] + render_args, words, output)
 
     print("%d passed, %d failed" % (comparison.passed, comparison.failed))
     return 1 if comparison.failed or not comparison.passed else 0
