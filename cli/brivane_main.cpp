@@ -37,7 +37,8 @@ int Run(int argc, const char* const* argv) {
     throw CliError(PluginFailure("parameter setup", code, host.output()));
 
   CLI::App app{"brivane: falling snow over stills, image sequences and videos, rendered by the Brivane plug-in.\n"
-               "Checksum lines go to stdout; everything else to stderr. Exit codes: 0 done, 1 failed, "
+               "`render` writes only its checksum lines to stdout, everything else to stderr.\n"
+               "Exit codes: 0 done, 1 failed, "
                "2 bad command line, 130 interrupted.",
                "brivane"};
   std::string pluginFlag = pluginPath;
