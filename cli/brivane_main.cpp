@@ -50,6 +50,8 @@ int Run(int argc, const char* const* argv) {
   AddRenderOptions(*render, request, SliderFlags(host.declaredParams()));
   CLI::App* info = app.add_subcommand("info", "Show what the plug-in tells a host about itself");
   app.require_subcommand(1);
+  app.set_help_all_flag("--help-all", "Print the help of every command and exit");
+  app.footer("Every render flag and its default: brivane render --help");
   render->fallthrough();
   info->fallthrough();
 
