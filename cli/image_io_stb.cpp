@@ -180,7 +180,7 @@ void WriteImage(const std::string& path, const Image& image) {
   std::ofstream file(FilePath(path), std::ios::binary | std::ios::trunc);
   file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   file.close();
-  if (!file) throw CliError("cannot write image '" + path + "': " + std::string("the file cannot be written"));
+  if (!file) throw CliError("cannot write image '" + path + "': the file cannot be written");
 }
 
 }  // namespace brivane_cli
