@@ -50,9 +50,9 @@ class MutedStderr {
   int saved_ = -1;
 };
 
-SampleType SampleTypeOf(const OIIO::ImageSpec& spec) {
-  if (spec.format.basetype == OIIO::TypeDesc::UINT8) return SampleType::kUInt8;
-  if (spec.format.basetype == OIIO::TypeDesc::UINT16) return SampleType::kUInt16;
+SampleType SampleTypeOf(const OIIO::ImageSpec& imageSpec) {
+  if (imageSpec.format.basetype == OIIO::TypeDesc::UINT8) return SampleType::kUInt8;
+  if (imageSpec.format.basetype == OIIO::TypeDesc::UINT16) return SampleType::kUInt16;
   return SampleType::kFloat;
 }
 
@@ -72,14 +72,14 @@ struct ChannelPlan {
   int OutputChannels() const { return colourChannels + (alphaChannel >= 0 ? 1 : 0); }
 };
 
-ChannelPlan PlanChannels(const OIIO::ImageSpec& spec) {
+ChannelPlan PlanChannels(const OIIO::ImageSpec& imageSpec) {
   ChannelPlan plan;
-  if (spec.nchannels <= 2) {
+  if (imageSpec.nchannels <= 2) {
     plan.colourChannels = 1;
-    if (spec.nchannels == 2) plan.alphaChannel = 1;
+    if (imageSpec.nchannels == 2) plan.alphaChannel = 1;
   } else {
     plan.colourChannels = 3;
-    if (spec.alpha_channel >= 3 && spec.alpha_channel < spec.nchannels) plan.alphaChannel = spec.alpha_channel;
+    if (imageSpec.alpha_channel >= 3 && imageSpec.alpha_channel < imageSpec.nchannels) plan.alphaChannel = imageSpec.alpha_channel;
   }
   return plan;
 }
@@ -93,8 +93,8 @@ std::unique_ptr<OIIO::ImageInput> OpenInput(const std::string& path) {
   config.attribute("oiio:UnassociatedAlpha", 1);
   auto input = OIIO::ImageInput::open(path, &config);
   if (!input) throw CliError("cannot read image '" + path + "': " + PendingError());
-  const OIIO::ImageSpec& spec = input->spec();
-  if (spec.width < 1 || spec.height < 1 || spec.nchannels < 1 || spec.depth > 1)
+  const OIIO::ImageSpec& imageSpec = input->spec();
+  if (imageSpec.width < 1 || imageSpec.height < 1 || imageSpec.nchannels < 1 || imageSpec.depth > 1)
     throw CliError("cannot read image '" + path + "': it is not a 2D image with pixels");
   return input;
 }
@@ -114,12 +114,12 @@ void PickChannels(const std::vector<T>& all, int fileChannels, const ChannelPlan
 
 template <class T>
 void ReadSamples(OIIO::ImageInput& input, const std::string& path, const ChannelPlan& plan, std::vector<T>& out) {
-  const OIIO::ImageSpec& spec = input.spec();
-  std::vector<T> all(static_cast<size_t>(spec.width) * static_cast<size_t>(spec.height) *
-                     static_cast<size_t>(spec.nchannels));
-  if (!input.read_image(0, 0, 0, spec.nchannels, OIIO::TypeDesc(OIIO::BaseTypeFromC<T>::value), all.data()))
+  const OIIO::ImageSpec& imageSpec = input.spec();
+  std::vector<T> all(static_cast<size_t>(imageSpec.width) * static_cast<size_t>(imageSpec.height) *
+                     static_cast<size_t>(imageSpec.nchannels));
+  if (!input.read_image(0, 0, 0, imageSpec.nchannels, OIIO::TypeDesc(OIIO::BaseTypeFromC<T>::value), all.data()))
     throw CliError("cannot read image '" + path + "': " + FirstLine(input.geterror()));
-  PickChannels(all, spec.nchannels, plan, out);
+  PickChannels(all, imageSpec.nchannels, plan, out);
 }
 
 }  // namespace
@@ -127,12 +127,12 @@ void ReadSamples(OIIO::ImageInput& input, const std::string& path, const Channel
 ImageHeader ReadImageHeader(const std::string& path) {
   MutedStderr muted;
   auto input = OpenInput(path);
-  const OIIO::ImageSpec& spec = input->spec();
+  const OIIO::ImageSpec& imageSpec = input->spec();
   ImageHeader header;
-  header.width = spec.width;
-  header.height = spec.height;
-  header.channels = PlanChannels(spec).OutputChannels();
-  header.type = SampleTypeOf(spec);
+  header.width = imageSpec.width;
+  header.height = imageSpec.height;
+  header.channels = PlanChannels(imageSpec).OutputChannels();
+  header.type = SampleTypeOf(imageSpec);
   input->close();
   return header;
 }
@@ -140,10 +140,10 @@ ImageHeader ReadImageHeader(const std::string& path) {
 Image ReadImage(const std::string& path) {
   MutedStderr muted;
   auto input = OpenInput(path);
-  const OIIO::ImageSpec& spec = input->spec();
-  const ChannelPlan plan = PlanChannels(spec);
+  const OIIO::ImageSpec& imageSpec = input->spec();
+  const ChannelPlan plan = PlanChannels(imageSpec);
   Image image;
-  image.Allocate(spec.width, spec.height, plan.OutputChannels(), SampleTypeOf(spec));
+  image.Allocate(imageSpec.width, imageSpec.height, plan.OutputChannels(), SampleTypeOf(imageSpec));
   switch (image.type) {
     case SampleType::kUInt8: ReadSamples(*input, path, plan, image.u8); break;
     case SampleType::kUInt16: ReadSamples(*input, path, plan, image.u16); break;
@@ -169,17 +169,17 @@ void WriteImage(const std::string& path, const Image& image) {
   MutedStderr muted;
   auto output = OIIO::ImageOutput::create(path);
   if (!output) throw CliError("cannot write image '" + path + "': " + PendingError());
-  OIIO::ImageSpec spec(image.width, image.height, image.channels, TypeDescOf(image.type));
+  OIIO::ImageSpec imageSpec(image.width, image.height, image.channels, TypeDescOf(image.type));
   // The samples are straight alpha: stored as given, not un-premultiplied.
-  spec.attribute("oiio:UnassociatedAlpha", 1);
+  imageSpec.attribute("oiio:UnassociatedAlpha", 1);
   if (image.channels == 4) {
-    spec.channelnames = {"R", "G", "B", "A"};
-    spec.alpha_channel = 3;
+    imageSpec.channelnames = {"R", "G", "B", "A"};
+    imageSpec.alpha_channel = 3;
   }
   const void* data = image.type == SampleType::kUInt8    ? static_cast<const void*>(image.u8.data())
                      : image.type == SampleType::kUInt16 ? static_cast<const void*>(image.u16.data())
                                                          : static_cast<const void*>(image.f32.data());
-  if (!output->open(path, spec) || !output->write_image(TypeDescOf(image.type), data) || !output->close())
+  if (!output->open(path, imageSpec) || !output->write_image(TypeDescOf(image.type), data) || !output->close())
     throw CliError("cannot write image '" + path + "': " + FirstLine(output->geterror()));
 }
 
