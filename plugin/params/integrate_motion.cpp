@@ -1,15 +1,13 @@
 #include "params/integrate_motion.h"
 
 #include "params/motion_cache.h"
+#include "params/motion_rates.h"
 #include "params/sample_param.h"
 #include "params/slider_value.h"
 #include "params/wrapping_time.h"
 #include "raster/truncate.h"
 
 namespace {
-
-constexpr double kFallPerSpeedSecond = 256.0;
-constexpr double kTwoPi = 6.283185307179586;
 
 struct MotionSums {
   double speed;

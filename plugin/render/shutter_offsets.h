@@ -4,6 +4,7 @@
 #pragma once
 
 #include "params/frame_time.h"
+#include "params/motion_rates.h"
 
 struct ShutterOffsets {
   double fall;   // scene units, before projection
@@ -17,8 +18,6 @@ inline double ShutterValue(const FrameTime& time) {
 
 inline ShutterOffsets MakeShutterOffsets(double shutterValue, const FrameTime& time, double speed,
                                          double frequency) {
-  constexpr double kFallPerSpeedSecond = 256.0;
-  constexpr double kTwoPi = 6.283185307179586;
   const double step = static_cast<double>(time.localTimeStep);
   const double scale = static_cast<double>(time.timeScale);
   ShutterOffsets offsets;
