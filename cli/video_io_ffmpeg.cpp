@@ -14,13 +14,6 @@
 namespace brivane_cli {
 namespace {
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
-std::string ExtensionOf(const std::string& path) { return Lower(std::filesystem::path(path).extension().string()); }
-
 std::string Program(const std::string& name, const std::string& forFile) {
   std::optional<std::string> found = FindOnPath(name);
   if (!found)
@@ -68,25 +61,6 @@ bool ParseProbeRate(const std::string& text, Rate& rate) {
 }
 
 }  // namespace
-
-bool IsVideoInputName(const std::string& path) {
-  static const char* const kExtensions[] = {".mp4", ".m4v", ".mov", ".webm", ".mkv", ".avi", ".gif",
-                                            ".mpg", ".mpeg", ".ts", ".mts", ".m2ts", ".wmv", ".flv",
-                                            ".ogv", ".mxf", ".3gp"};
-  const std::string extension = ExtensionOf(path);
-  return std::any_of(std::begin(kExtensions), std::end(kExtensions),
-                     [&](const char* known) { return extension == known; });
-}
-
-bool IsVideoOutputName(const std::string& path) {
-  const std::string extension = ExtensionOf(path);
-  return extension == ".mp4" || extension == ".webm" || extension == ".mov" || extension == ".gif";
-}
-
-bool VideoOutputKeepsAlpha(const std::string& path) {
-  const std::string extension = ExtensionOf(path);
-  return extension == ".webm" || extension == ".mov";
-}
 
 VideoInfo ProbeVideo(const std::string& path) {
   std::error_code error;
@@ -188,7 +162,7 @@ VideoWriter::VideoWriter(const std::string& path, int32_t width, int32_t height,
                                    std::to_string(width) + "x" + std::to_string(height), "-framerate",
                                    std::to_string(rate.timeScale) + "/" + std::to_string(rate.frameDuration),
                                    "-i", "pipe:0"};
-  const std::string extension = ExtensionOf(path);
+  const std::string extension = VideoExtensionOf(path);
   std::vector<std::string> codec;
   if (extension == ".mp4")
     codec = {"-vf", evenSides, "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",

@@ -1,23 +1,11 @@
 // Video for builds without an encoder program to start (the Windows build):
 // video file names are still recognised, so that asking for one gives one
 // clear line instead of an attempt to read it as an image.
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
-#include <iterator>
-
 #include "cli_error.h"
 #include "video_io.h"
 
 namespace brivane_cli {
 namespace {
-
-std::string ExtensionOf(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return extension;
-}
 
 [[noreturn]] void Unsupported(const std::string& path) {
   throw CliError("video files are not supported by this build of brivane: '" + path +
@@ -25,25 +13,6 @@ std::string ExtensionOf(const std::string& path) {
 }
 
 }  // namespace
-
-bool IsVideoInputName(const std::string& path) {
-  static const char* const kExtensions[] = {".mp4", ".m4v", ".mov", ".webm", ".mkv", ".avi", ".gif",
-                                            ".mpg", ".mpeg", ".ts", ".mts", ".m2ts", ".wmv", ".flv",
-                                            ".ogv", ".mxf", ".3gp"};
-  const std::string extension = ExtensionOf(path);
-  return std::any_of(std::begin(kExtensions), std::end(kExtensions),
-                     [&](const char* known) { return extension == known; });
-}
-
-bool IsVideoOutputName(const std::string& path) {
-  const std::string extension = ExtensionOf(path);
-  return extension == ".mp4" || extension == ".webm" || extension == ".mov" || extension == ".gif";
-}
-
-bool VideoOutputKeepsAlpha(const std::string& path) {
-  const std::string extension = ExtensionOf(path);
-  return extension == ".webm" || extension == ".mov";
-}
 
 VideoInfo ProbeVideo(const std::string& path) { Unsupported(path); }
 
