@@ -65,6 +65,8 @@ void operator delete[](void* block, size_t) noexcept { __libc_free(block); }
 
 namespace {
 
+#if defined(BRIVANE_COUNT_ALLOCATIONS)
+
 // --- A host in miniature: fixed sliders, one cache slot, no logging. ---
 
 struct MiniHost {
@@ -123,9 +125,6 @@ const HostUtilities kUtilities = {CopyPixels, NewHandle, LockHandle, UnlockHandl
                                   HostCos,    HostSqrt,  HostSprintf, HostStrcpy};
 
 TEST(NoAllocation, RenderTakesNothingFromTheHeapAndReturnsEveryRecord) {
-#if !defined(BRIVANE_COUNT_ALLOCATIONS)
-  GTEST_SKIP() << "the address sanitizer owns the allocation functions";
-#else
   hostsim::PluginLibrary library(BRIVANE_PLUGIN_PATH);
   const MainEntryFn mainEntry = library.mainEntry();
   MiniHost host;
@@ -187,7 +186,14 @@ TEST(NoAllocation, RenderTakesNothingFromTheHeapAndReturnsEveryRecord) {
   gCounting = false;
   std::free(probe);
   EXPECT_EQ(gAllocations.load(), 1);
-#endif
 }
+
+#else
+
+TEST(NoAllocation, RenderTakesNothingFromTheHeapAndReturnsEveryRecord) {
+  GTEST_SKIP() << "the address sanitizer owns the allocation functions";
+}
+
+#endif
 
 }  // namespace
