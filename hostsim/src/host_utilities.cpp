@@ -67,7 +67,13 @@ int32_t Host::OnReportProgress(void* effectRef, int32_t done, int32_t total) {
 
 int32_t Host::OnCopyPixels(void* effectRef, const PixelWorld* source, PixelWorld* destination,
                            const HostRect* sourceRect, const HostRect* destinationRect) {
-  CallEntry& entry = Log(Callback::CopyPixels, {});
+  std::vector<int64_t> sizes;
+  for (const PixelWorld* world : {source, static_cast<const PixelWorld*>(destination)}) {
+    if (world == nullptr) continue;
+    const int64_t bitsPerChannel = static_cast<int64_t>(BytesPerPixel(*world)) * 2;
+    sizes.insert(sizes.end(), {int64_t{world->width}, int64_t{world->height}, bitsPerChannel});
+  }
+  CallEntry& entry = Log(Callback::CopyPixels, std::move(sizes));
   int32_t code = 0;
   if (CountAndCheckFailure(Callback::CopyPixels, &code)) {
     return static_cast<int32_t>(entry.result = code);

@@ -140,8 +140,8 @@ TEST_F(HostCalls, LogKeepsOrderAndArguments) {
   ASSERT_EQ(host_.ParamSetup(), 0);
   ASSERT_EQ(host_.SequenceSetup(), 0);
   host_.ClearCalls();
-  PixelBuffer layer(1, 1, Depth::k8);
-  PixelBuffer out(1, 1, Depth::k8);
+  PixelBuffer layer(3, 2, Depth::k8);
+  PixelBuffer out(3, 2, Depth::k8);
   FrameTiming timing;
   timing.currentTime = 48;
   timing.localTimeStep = 24;
@@ -149,7 +149,7 @@ TEST_F(HostCalls, LogKeepsOrderAndArguments) {
   ASSERT_EQ(host_.Render(timing, layer, out), 0);
   const std::vector<std::string> lines = Logged(host_);
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "CopyPixels()");
+  EXPECT_EQ(lines[0], "CopyPixels(3, 2, 8, 3, 2, 8)");
   EXPECT_EQ(lines[1], "CheckoutParam(2, 24, 24, 600)");
   EXPECT_EQ(lines[2], "CheckinParam(2)");
   EXPECT_THAT(lines[3], HasSubstr("HostSprintf() \"t=48 "));

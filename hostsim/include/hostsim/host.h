@@ -73,7 +73,9 @@ const char* CallbackName(Callback callback);
 // One logged callback. args:
 //   AddParam {index, paramId}; CheckAbort {}; ReportProgress {done, total};
 //   CheckoutParam {index, time, timeStep, timeScale}; CheckinParam {index};
-//   CopyPixels {}; NewHandle {size}; LockHandle/UnlockHandle/DisposeHandle
+//   CopyPixels {width, height, bits per channel of the source, then of the
+//   destination; a null world adds nothing}; NewHandle {size};
+//   LockHandle/UnlockHandle/DisposeHandle
 //   {handle id, 0 for a handle the host does not know}; HostCos/HostSqrt
 //   {} (logged only with SetLogMathCalls); HostSprintf/HostStrcpy {} with
 //   the text written in `text`.
