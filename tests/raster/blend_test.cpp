@@ -63,6 +63,9 @@ TEST(Blend16, WorkedCases) {
       {"both empty behind", BlendBehind16, {0, 1, 2, 3}, {0, 4, 5, 6}, {0, 4, 5, 6}},
       // The bottom weight is truncated by its shift: (32767 * 1) >> 15 is 0.
       {"faint over faint", BlendOver16, {1, 32768, 0, 0}, {1, 0, 32768, 0}, {2, 32768, 0, 0}},
+      // (30000 * 30001) >> 15 is 27466.74, truncated: alpha 60001 - 27466.
+      {"alpha product truncated", BlendOver16, {30000, 32768, 0, 1000}, {30001, 0, 32768, 3000},
+       {32535, 30215, 2552, 1155}},
   };
   for (const auto& c : cases) CheckCase(c);
 }
@@ -82,6 +85,8 @@ TEST(Blend8, WorkedCases) {
       {"both empty behind", BlendBehind8, {0, 1, 2, 3}, {0, 4, 5, 6}, {0, 4, 5, 6}},
       // Exact weights scaled by 255: red 65025/509 and green 64770/509.
       {"faint over faint", BlendOver8, {1, 255, 0, 0}, {1, 0, 255, 0}, {2, 127, 127, 0}},
+      // 200 * 200 / 255 is 156.86, truncated: alpha 400 - 156.
+      {"alpha product truncated", BlendOver8, {200, 255, 0, 100}, {200, 0, 255, 50}, {244, 209, 45, 91}},
   };
   for (const auto& c : cases) CheckCase(c);
 }
