@@ -29,6 +29,11 @@ TEST(RenderScale, FromHostRationals) {
       {"denominators past 2^31", {1, 1}, {1, 2147483648u}, {1, 3000000000u},
        1.0 / 3000000000.0, 2147483648.0, 3.0e9f, 1.0f / 2147483648.0f,
        static_cast<float>(1.0 / 3000000000.0), 2147483648.0f},
+      {"across denominator past 2^31", {3, 4000000000u}, {1, 1}, {1, 1},
+       1333333333.3333333, 1.0, 7.50000006544127e-10f, 1.0f, 1333333376.0f, 1.0f},
+      // 1 / 0.27272728f in single precision would be 3.6666665 instead.
+      {"down 3/11", {1, 1}, {3, 11}, {1, 1}, 1.0, 3.666666666666667, 1.0f, 0.27272728085517883f, 1.0f,
+       3.6666667461395264f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
