@@ -51,6 +51,10 @@ const std::vector<SplatCase>& Cases() {
       // would truncate to 26878 here.
       {"radius 1.212", kUnitScale, 1.212013602256775f, 10.0f, 10.0f, 31048, 255, 5, 9, 11, 9, 11,
        {{10, 10, 26879}}, {}},
+      // The alpha is scaled by r times the single-precision 1/1.4: r / 1.4
+      // would give 152 at the centre in 8 bits.
+      {"radius 0.84", kUnitScale, 0.84f, 10.0f, 10.0f, 32768, 255, 5, 9, 11, 9, 11,
+       {{10, 10, 19660}, {9, 10, 4716}}, {{10, 10, 153}, {9, 10, 36}}},
       {"radius 0", kUnitScale, 0.0f, 10.0f, 10.0f, 32768, 255, 5, 9, 11, 9, 11,
        {{10, 10, 0}, {9, 10, 0}, {11, 10, 0}, {10, 9, 0}, {10, 11, 0}},
        {{10, 10, 0}, {9, 10, 0}, {11, 10, 0}, {10, 9, 0}, {10, 11, 0}}},

@@ -94,4 +94,43 @@ TEST(SplatFlake, ReferenceDiscs) {
   }
 }
 
+// Discs whose spot weights change with the order or precision of one step:
+// (t * A) * t against (t * t) * A, the distance and t in double instead of
+// single precision, dy as (py - y) * isy against py * isy - y * isy, and the
+// inverse factor rounded from the double against 1 / scaleYF.
+TEST(SplatFlake16, WeightsFollowTheSinglePrecisionSteps) {
+  const struct {
+    const char* name;
+    RenderScale scale;
+    float radius, centreX, centreY;
+    uint16_t alpha;
+    int touched;
+    int64_t weightSum;
+    std::vector<Spot> spots;
+  } discs[] = {
+      {"aspect 10/11, alpha 30001", Scale(kAspect10By11), 6.635f, 49.59f, 36.4f, 30001, 151, 1521519,
+       {{58, 35, 16070}}},
+      {"across 2/3, down 3/11, alpha 30001", ScaleOf({2, 3}, {3, 11}, {1, 1}), 8.516f, 31.3f, 48.79f, 30001, 40,
+       415271, {{17, 12, 1448}}},
+  };
+  for (const auto& d : discs) {
+    SCOPED_TRACE(d.name);
+    PixelBuffer<Pixel16> buffer(120, 60);
+    SplatFlake(d.scale, d.radius, d.centreX, d.centreY, Pixel16{d.alpha, 0, 0, 0}, buffer.World(),
+               RecordWeightOp<Pixel16>());
+    int touched = 0;
+    int64_t sum = 0;
+    for (int32_t y = 0; y < buffer.height(); ++y) {
+      for (int32_t x = 0; x < buffer.width(); ++x) {
+        if (buffer.At(x, y).red == 0) continue;
+        ++touched;
+        sum += buffer.At(x, y).alpha;
+      }
+    }
+    EXPECT_EQ(touched, d.touched);
+    EXPECT_EQ(sum, d.weightSum);
+    for (const Spot& s : d.spots) EXPECT_EQ(buffer.At(s.x, s.y).alpha, s.weight) << s.x << ", " << s.y;
+  }
+}
+
 }  // namespace
