@@ -74,6 +74,46 @@ TEST_F(FlakeLoopTest, AStillFlakeIsOneSoftDiscInFrontOrBehind) {
   }
 }
 
+TEST_F(FlakeLoopTest, ALaterFrameShowsTheFlakeFallenAndSwayed) {
+  struct Case {
+    const char* name;
+    int32_t time;  // frames of 100 units at 2400 units a second
+    double speed;
+  };
+  const Case cases[] = {
+      {"one frame on: 32 units down", 100, 3.0},
+      {"ten frames on: past a whole wrap period", 1000, 3.0},
+      {"rising snow", 300, -3.0},
+  };
+  SetValue(kParamIndexFrequency, 3.0);
+  SetValue(kParamIndexSourceDepth, 1.0);
+  PixelBuffer layer = PatternLayer(kWidth, kHeight, Depth::k16, 16000);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(host.SequenceResetup(), 0);
+    SetValue(kParamIndexSpeed, c.speed);
+    // Constant sliders: the sums are the values times the frames, exactly.
+    const double frames = c.time / 100;
+    OracleScene scene{kWidth, kHeight, 2.0, 2.0};
+    scene.fallOffset = (((c.speed * frames) * 256.0) * 100.0) / 2400.0;
+    scene.swayPhase = (((3.0 * frames) * 6.283185307179586) * 100.0) / 2400.0;
+    const OracleFlake flake = FirstVisible(scene);
+    const OracleFlake atRest = OracleFlakes({kWidth, kHeight, 2.0, 2.0}, flake.index).back();
+    ASSERT_NE(flake.startX, atRest.startX);
+    ASSERT_NE(flake.startY, atRest.startY);
+    ASSERT_LT(flake.z, kWidth);  // in front
+    SetRaw(kParamIndexAmount, AmountRawFor(flake.index));
+
+    PixelBuffer out(kWidth, kHeight, Depth::k16);
+    ASSERT_EQ(RenderInto(Timing(c.time, 100, 2400), layer, out), 0);
+    PixelBuffer expected = layer;
+    SplatFlake16(UnitScale(), static_cast<float>(flake.r), static_cast<float>(flake.startX),
+                 static_cast<float>(flake.startY), Pixel16{16384, 32768, 32768, 32768}, expected.world(),
+                 &BlendOver16);
+    EXPECT_TRUE(out.SamePixels(expected));
+  }
+}
+
 TEST_F(FlakeLoopTest, AStreakIsDiscsFromTheStartTowardsTheEnd) {
   struct Case {
     const char* name;
@@ -88,6 +128,9 @@ TEST_F(FlakeLoopTest, AStreakIsDiscsFromTheStartTowardsTheEnd) {
       {"falling, high quality", 3.0, 0.0, 0x8000, 1},
       {"rising through a negative shutter", 3.0, 0.0, -0x10000, 0},
       {"swaying and falling", 1.0, 4.0, 0x18000, 0},
+      // 160 units, most of the 240-unit wrap period: the ends are not wrapped
+      // back, so a flake below the frame draws no streak across it.
+      {"a long fall past the wrap edge", 10.0, 0.0, 0x18000, 0},
   };
   SetValue(kParamIndexFrequency, 3.0);
   PixelBuffer layer = PatternLayer(kWidth, kHeight, Depth::k8, 90);
@@ -162,6 +205,8 @@ TEST_F(FlakeLoopTest, ProgressFollowsTheDrawnFlakesOnEachLoopsCadence) {
     int32_t shutterAngle;
     int32_t interval;
   };
+  // 2500.625 flakes: 2500 are walked, and that is the total reported.
+  SetValue(kParamIndexAmount, 1000.25);
   for (const Case c : {Case{0, 128}, Case{0x8000, 32}}) {
     SCOPED_TRACE(c.interval);
     ASSERT_EQ(host.SequenceResetup(), 0);

@@ -1,6 +1,8 @@
 // Where the render's flakes land, worked out in the test from the generator's
-// units (whose numbers are checked on their own) for scenes at full resolution,
-// square pixels and time 0, where the fall and sway offsets are 0.
+// draws and SignedUnit (whose numbers are checked on their own) for scenes at
+// full resolution and square pixels. The placement, wrap and sway are written
+// out here rather than taken from the renderer, so that a fall or sway in the
+// wrong direction shows.
 #pragma once
 
 #include <cmath>
@@ -17,6 +19,8 @@ struct OracleScene {
   double flakeSize;
   double shutterFall = 0.0;   // scene units
   double shutterPhase = 0.0;  // radians
+  double fallOffset = 0.0;    // scene units fallen since time 0
+  double swayPhase = 0.0;     // radians turned since time 0
 };
 
 inline SceneGeometry OracleGeometry(const OracleScene& s) {
@@ -45,10 +49,19 @@ inline std::vector<OracleFlake> OracleFlakes(const OracleScene& s, int32_t count
   FlakeGenerator generator;
   std::vector<OracleFlake> flakes;
   for (int32_t i = 1; i <= count; ++i) {
-    const PlacedFlake p = PlaceNextFlake(generator, g);
+    const int32_t d1 = generator.NextDraw();
+    const int32_t d2 = generator.NextDraw();
+    const int32_t d3 = generator.NextDraw();
+    const int32_t d4 = generator.NextDraw();
+    PlacedFlake p{SignedUnit(d1) * s.width, SignedUnit(d2) * s.height + s.fallOffset, SignedUnit(d3) * s.width, d4};
+    // Falling snow leaves the bottom of the two-height box and comes back in
+    // at its top.
+    p.y = p.y - std::trunc(p.y / g.wrapPeriod) * g.wrapPeriod;
+    if (p.y < 0.0) p.y = p.y + g.wrapPeriod;
+    p.y = p.y - s.height;
     double xStart = p.x, xEnd = p.x;
     if (s.amplitude > 0.0) {
-      const double phase = SignedUnit(p.swayDraw) * 3.141592653589793;
+      const double phase = SignedUnit(p.swayDraw) * 3.141592653589793 + s.swayPhase;
       xStart = p.x + std::cos(phase) * s.amplitude;
       xEnd = p.x + std::cos(phase + s.shutterPhase) * s.amplitude;
     }
