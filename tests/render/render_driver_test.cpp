@@ -131,26 +131,31 @@ TEST_F(RenderDriverTest, SourceDepthPutsFlakesBehindOrInFrontOfAnOpaqueSource) {
   };
   // Behind an opaque picture a flake leaves no trace.
   const Case cases[] = {{0.0, false}, {1.0, true}, {0.5, true}};
-  PixelBuffer inFront(kWidth, kHeight, Depth::k16);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.sourceDepth);
-    ASSERT_EQ(host.SequenceResetup(), 0);
-    SetValue(kParamIndexSourceDepth, c.sourceDepth);
-    PixelBuffer out(kWidth, kHeight, Depth::k16);
-    ASSERT_EQ(RenderInto(Frame(0), layer, out), 0);
-    EXPECT_EQ(!out.SamePixels(layer), c.showsSnow);
-    if (c.sourceDepth == 1.0) inFront = out;
-    if (c.sourceDepth == 0.5) {
-      // Half of the depth range in front: fewer flakes show than at depth 1.
-      EXPECT_FALSE(out.SamePixels(inFront));
-      int changedHalf = 0, changedFull = 0;
-      for (int32_t y = 0; y < kHeight; ++y) {
-        for (int32_t x = 0; x < kWidth; ++x) {
-          changedHalf += out.Get(x, y) != layer.Get(x, y);
-          changedFull += inFront.Get(x, y) != layer.Get(x, y);
+  // The still loop and the streak loop each make the choice.
+  for (int32_t shutter : {0, 0x8000}) {
+    PixelBuffer inFront(kWidth, kHeight, Depth::k16);
+    FrameTiming timing = Frame(0);
+    timing.shutterAngle = shutter;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "Source Depth " << c.sourceDepth << " shutter " << shutter);
+      ASSERT_EQ(host.SequenceResetup(), 0);
+      SetValue(kParamIndexSourceDepth, c.sourceDepth);
+      PixelBuffer out(kWidth, kHeight, Depth::k16);
+      ASSERT_EQ(RenderInto(timing, layer, out), 0);
+      EXPECT_EQ(!out.SamePixels(layer), c.showsSnow);
+      if (c.sourceDepth == 1.0) inFront = out;
+      if (c.sourceDepth == 0.5) {
+        // Half of the depth range in front: fewer flakes show than at depth 1.
+        EXPECT_FALSE(out.SamePixels(inFront));
+        int changedHalf = 0, changedFull = 0;
+        for (int32_t y = 0; y < kHeight; ++y) {
+          for (int32_t x = 0; x < kWidth; ++x) {
+            changedHalf += out.Get(x, y) != layer.Get(x, y);
+            changedFull += inFront.Get(x, y) != layer.Get(x, y);
+          }
         }
+        EXPECT_LT(changedHalf, changedFull);
       }
-      EXPECT_LT(changedHalf, changedFull);
     }
   }
 }
