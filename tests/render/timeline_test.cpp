@@ -90,6 +90,24 @@ TEST_F(TimelineTest, CacheTestAndSummationFromTimeZero) {
   }
 }
 
+// A layer whose own time runs at half the composition's: its frames of 50
+// units, not the composition's 100, are the ones summed and continued.
+TEST_F(TimelineTest, TheLayersOwnStepDrivesTheSummationAndTheCache) {
+  MotionValues motion{};
+  const FrameTime at200{200, 2400, 100, 50, 0.0};
+  ASSERT_EQ(IntegrateMotion(at200, Speed(200), Frequency(200), host.input(), host.output(), motion), 0);
+  EXPECT_EQ(Samples(), (SampleList{{2, 50}, {4, 50}, {2, 100}, {4, 100}, {2, 150}, {4, 150}, {2, 200}, {4, 200}}));
+  EXPECT_EQ(Cache().speedSum, 0.5 + 1.0 + 1.5 + 2.0);
+  EXPECT_EQ(motion.fallOffset, ((5.0 * 256.0) * 50.0) / 2400.0);
+  EXPECT_EQ(motion.swayPhase, ((13.0 * 6.283185307179586) * 50.0) / 2400.0);
+
+  host.ClearCalls();
+  const FrameTime at250{250, 2400, 100, 50, 0.0};
+  ASSERT_EQ(IntegrateMotion(at250, Speed(250), Frequency(250), host.input(), host.output(), motion), 0);
+  EXPECT_TRUE(Samples().empty());
+  EXPECT_EQ(Cache().speedSum, 5.0 + 2.5);
+}
+
 TEST_F(TimelineTest, EverySampleChecksItsRecordOutThenBackInWithTheStepAndScale) {
   MotionValues motion{};
   ASSERT_EQ(Integrate(300, 100, 2400, motion), 0);
