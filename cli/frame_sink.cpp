@@ -82,7 +82,7 @@ std::unique_ptr<FrameSink> OpenFrameSink(const std::optional<std::string>& out, 
   if (IsVideoOutputName(path)) return std::make_unique<VideoSink>(path, width, height, rate);
   const ImageFormatSupport support = RequireImageFormat(path);
   if (frames.first != frames.last)
-    throw UsageError("--out '" + path + "' is a single image, but " + std::to_string(frames.last - frames.first + 1) +
+    throw UsageError("--out '" + path + "' is a single image, but " + std::to_string(int64_t{frames.last} - frames.first + 1) +
                      " frames are rendered: use a sequence pattern such as name.%04d.png, or a video");
   return std::make_unique<SingleImageSink>(path, support.alpha);
 }

@@ -17,10 +17,12 @@ namespace brivane_cli {
 namespace {
 
 std::string Clock(double seconds) {
-  const long total = static_cast<long>(seconds + 0.5);
+  // An estimate from the first moments of a long run can be huge.
+  if (!(seconds < 1e9)) return "--:--";
+  const long long total = static_cast<long long>(seconds + 0.5);
   char text[32];
-  if (total >= 3600) std::snprintf(text, sizeof text, "%ld:%02ld:%02ld", total / 3600, total / 60 % 60, total % 60);
-  else std::snprintf(text, sizeof text, "%ld:%02ld", total / 60, total % 60);
+  if (total >= 3600) std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60, total % 60);
+  else std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
   return text;
 }
 
@@ -28,19 +30,19 @@ std::string Clock(double seconds) {
 
 bool StderrIsTerminal() { return BRIVANE_ISATTY(BRIVANE_FILENO(stderr)) != 0; }
 
-ProgressBar::ProgressBar(int32_t totalFrames, bool enabled)
+ProgressBar::ProgressBar(int64_t totalFrames, bool enabled)
     : total_(totalFrames), enabled_(enabled), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
 
 ProgressBar::~ProgressBar() {
   if (drawn_) std::fputc('\n', stderr);
 }
 
-void ProgressBar::Update(int32_t framesDone, double withinFrame) {
-  Draw(framesDone + withinFrame, false);
+void ProgressBar::Update(int64_t framesDone, double withinFrame) {
+  Draw(static_cast<double>(framesDone) + withinFrame, false);
 }
 
 void ProgressBar::Finish() {
-  Draw(total_, true);
+  Draw(static_cast<double>(total_), true);
   if (drawn_) std::fputc('\n', stderr);
   drawn_ = false;
 }
@@ -56,15 +58,16 @@ void ProgressBar::Draw(double done, bool force) {
   if (!force && drawn_ && now - lastDraw_ < std::chrono::milliseconds(100)) return;
   lastDraw_ = now;
   const double elapsed = std::chrono::duration<double>(now - start_).count();
-  const double fraction = done / total_ > 1.0 ? 1.0 : done / total_;
+  const double total = static_cast<double>(total_);
+  const double fraction = done / total > 1.0 ? 1.0 : done / total;
   constexpr int kWidth = 30;
   const int filled = static_cast<int>(fraction * kWidth);
   std::string bar(static_cast<size_t>(filled), '#');
   bar.append(static_cast<size_t>(kWidth - filled), '.');
   const double fps = elapsed > 0 ? done / elapsed : 0.0;
-  const std::string left = fps > 0 ? Clock((total_ - done) / fps) + " left" : "--:-- left";
-  std::fprintf(stderr, "\r[%s] %d/%d frames  %.2f fps  %s ", bar.c_str(), static_cast<int>(done), total_, fps,
-               left.c_str());
+  const std::string left = fps > 0 ? Clock((total - done) / fps) + " left" : "--:-- left";
+  std::fprintf(stderr, "\r[%s] %lld/%lld frames  %.2f fps  %s ", bar.c_str(), static_cast<long long>(done),
+               static_cast<long long>(total_), fps, left.c_str());
   std::fflush(stderr);
   drawn_ = true;
 }

@@ -11,11 +11,11 @@ bool StderrIsTerminal();
 
 class ProgressBar {
  public:
-  ProgressBar(int32_t totalFrames, bool enabled);
+  ProgressBar(int64_t totalFrames, bool enabled);
   ~ProgressBar();  // ends the bar's line if one was drawn
 
   // `framesDone` whole frames plus `withinFrame` (0..1) of the next one.
-  void Update(int32_t framesDone, double withinFrame = 0.0);
+  void Update(int64_t framesDone, double withinFrame = 0.0);
   // Draws the final state and ends the bar's line.
   void Finish();
   // Ends the bar's line where it stands (an interrupted run).
@@ -24,7 +24,7 @@ class ProgressBar {
  private:
   void Draw(double done, bool force);
 
-  int32_t total_;
+  int64_t total_;
   bool enabled_;
   bool drawn_ = false;
   std::chrono::steady_clock::time_point start_;

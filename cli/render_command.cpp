@@ -68,7 +68,7 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
 
   ApplySliders(plan, host);
   ProgressBar progress(plan.FrameCount(), !settings.quiet && StderrIsTerminal());
-  int32_t framesDone = 0;
+  int64_t framesDone = 0;
   HostHooksGuard hooksGuard(host);
   host.SetCancelFlag(&cancelled, kUserCancelledCode);
   host.SetProgressObserver([&](int32_t done, int32_t total) {
@@ -94,7 +94,8 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
   }
   if (cancelled) {
     progress.Stop();
-    std::fprintf(stderr, "brivane: interrupted after %d of %d frames\n", framesDone, plan.FrameCount());
+    std::fprintf(stderr, "brivane: interrupted after %lld of %lld frames\n", static_cast<long long>(framesDone),
+                 static_cast<long long>(plan.FrameCount()));
     return InterruptExitCode();  // the sink's destructor removes an unfinished video
   }
   if (sink) sink->Finish();

@@ -66,7 +66,8 @@ struct RenderPlan {
   // declared defaults.
   std::map<int, hostsim::SliderTrack> sliders;
 
-  int32_t FrameCount() const { return frames.last - frames.first + 1; }
+  // Up to 2^31 (frames 0 to 2147483647): beyond int32.
+  int64_t FrameCount() const { return int64_t{frames.last} - frames.first + 1; }
   hostsim::FrameTiming TimingFor(int32_t frame) const;
   Rate rate() const { return {timeScale, frameDuration}; }
 };

@@ -147,6 +147,8 @@ TEST(EndToEndTest, BadInputsAreRefusedInOneLineLeavingNothing) {
       {{"--size", "8x8", "--out", dir / "no-folder/o.png"}, 1, "output folder '" + dir / "no-folder" + "' does not exist"},
       {{"--size", "8x8", "--out", dir / "no-folder/o.mp4"}, 1, "output folder '" + dir / "no-folder" + "' does not exist"},
       {{"--size", "8x8", "--frames", "3", "--out", dir / "o.png"}, 2, "is a single image, but 3 frames are rendered"},
+      {{"--size", "8x8", "--frames", "0-2147483647", "--out", dir / "o.png"}, 2,
+       "is a single image, but 2147483648 frames are rendered"},
       {{"--input", dir / "seq.%04d.png"}, 1, "is missing frame 2"},
       {{"--input", dir / "run.####.png", "--frames", "0-2"}, 1, "are not all in the input, which holds frames 1-2"},
       {{"--input", dir / "nothing.####.png"}, 1, "no files match the input sequence"},
