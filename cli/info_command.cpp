@@ -224,7 +224,9 @@ int RunInfoCommand(hostsim::Host& host, const GlobalSetupAnswer& setup, std::ost
   PrintAbout(host, out);
   PrintVersionAndFlags(setup, out);
   PrintSliders(host.declaredParams(), out);
-  return PrintRegistration(host, setup, out) ? kExitOk : kExitFailure;
+  const bool agree = PrintRegistration(host, setup, out);
+  if (!out.flush()) throw CliError("cannot write to standard output");
+  return agree ? kExitOk : kExitFailure;
 }
 
 }  // namespace brivane_cli

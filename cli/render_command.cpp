@@ -86,7 +86,11 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
       if (cancelled) break;  // the frame in progress is discarded
       if (code != 0) throw CliError(PluginFailure("to render frame " + std::to_string(frame), code, host.output()));
       if (hooks.afterRender) hooks.afterRender(frame, host, layer, out);
-      if (settings.checksum) checksums << frame << ' ' << Sha256Hex(out.CanonicalBytes()) << std::endl;
+      if (settings.checksum) {
+        checksums << frame << ' ' << Sha256Hex(out.CanonicalBytes()) << std::endl;
+        // Lost checksums are a failed run, not a quiet success.
+        if (!checksums) throw CliError("cannot write the checksums to standard output");
+      }
       if (sink) sink->Write(frame, out.world());
       progress.Update(++framesDone);
       if (frame == plan.frames.last) break;

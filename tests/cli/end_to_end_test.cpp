@@ -179,6 +179,25 @@ TEST(EndToEndTest, BadInputsAreRefusedInOneLineLeavingNothing) {
   EXPECT_NE(noCommand.err.find("subcommand"), std::string::npos) << noCommand.err;
 }
 
+// Output the user asked for that cannot be written is a failure, stdout included.
+TEST(EndToEndTest, UnwritableStandardOutputFails) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {Render({"--size", "8x8", "--frames", "2", "--checksum", "--quiet"}), "cannot write the checksums"},
+      {{"info"}, "cannot write to standard output"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    const RunResult run = RunBrivane(c.args, {.env = {}, .signalWhen = {}, .stdoutTo = "/dev/full"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.rfind("brivane: error: " + c.message, 0), 0u) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  }
+}
+
 // Ctrl-C: exit code 130; the frames written stay whole, the frame in
 // progress and an unfinished video leave nothing.
 TEST(EndToEndTest, InterruptStopsCleanly) {

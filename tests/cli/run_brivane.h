@@ -23,6 +23,7 @@ struct RunOptions {
   // it returns true; then `signal` is sent to the program.
   std::function<bool(const std::string& outSoFar)> signalWhen;
   int signal = SIGINT;
+  std::string stdoutTo = {};  // a file standard output goes to instead of being captured
 };
 
 // Runs `program` (a path) with `args`.
