@@ -22,7 +22,7 @@ void PrintError(const std::string& message) { std::fprintf(stderr, "brivane: err
 
 int Run(int argc, const char* const* argv) {
   const std::atomic<bool>& cancelled = InstallInterruptHandler();
-  const std::string pluginPath = PrescanPluginPath(argc, argv).value_or(DefaultPluginPath());
+  const std::string pluginPath = PluginPathToLoad(PrescanPluginPath(argc, argv).value_or(DefaultPluginPath()));
 
   // The slider flags are named by the plug-in, so it is loaded and set up
   // before the command line is parsed: one instance, as a host makes it.

@@ -20,6 +20,14 @@ std::optional<std::string> PrescanPluginPath(int argc, const char* const* argv) 
   return path;
 }
 
+std::string PluginPathToLoad(const std::string& path) {
+#ifndef _WIN32
+  if (!path.empty() && path.find('/') == std::string::npos) return "./" + path;
+#endif
+  // Windows: the stand-in host loads by absolute path already.
+  return path;
+}
+
 std::string DefaultPluginPath() {
   namespace fs = std::filesystem;
 #ifdef _WIN32

@@ -15,4 +15,9 @@ std::optional<std::string> PrescanPluginPath(int argc, const char* const* argv);
 // The plug-in library beside the running executable.
 std::string DefaultPluginPath();
 
+// `path` as the loader must be given it to open that very file: a bare name
+// would send the system loader searching its library folders instead of
+// the current folder.
+std::string PluginPathToLoad(const std::string& path);
+
 }  // namespace brivane_cli

@@ -3,6 +3,7 @@
 // Ctrl-C, video in and out, and `brivane info`.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 
 #include "hostsim/pixel_buffer.h"
@@ -196,6 +197,18 @@ TEST(EndToEndTest, UnwritableStandardOutputFails) {
     EXPECT_EQ(run.err.rfind("brivane: error: " + c.message, 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
   }
+}
+
+// --plugin NAME without a folder is the file of that name in the current
+// folder, like every other file name the command takes, not a library the
+// system loader would look for in its own folders.
+TEST(EndToEndTest, PluginNamedWithoutAFolderIsTheFileInTheCurrentFolder) {
+  ScratchDir dir;
+  std::filesystem::copy_file(BRIVANE_PLUGIN_PATH, dir / "snow-effect.so");
+  const RunResult info = RunBrivane({"info", "--plugin", "snow-effect.so"},
+                                    {.env = {}, .signalWhen = {}, .workingFolder = dir.path()});
+  EXPECT_EQ(info.exitCode, 0) << info.err;
+  EXPECT_NE(info.out.find("The registration export and the property list agree"), std::string::npos) << info.out;
 }
 
 // Ctrl-C: exit code 130; the frames written stay whole, the frame in

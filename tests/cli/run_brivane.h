@@ -23,7 +23,8 @@ struct RunOptions {
   // it returns true; then `signal` is sent to the program.
   std::function<bool(const std::string& outSoFar)> signalWhen;
   int signal = SIGINT;
-  std::string stdoutTo = {};  // a file standard output goes to instead of being captured
+  std::string workingFolder = {};  // where the program starts; empty: ours
+  std::string stdoutTo = {};       // a file standard output goes to instead of being captured
 };
 
 // Runs `program` (a path) with `args`.
