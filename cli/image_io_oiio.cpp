@@ -169,7 +169,13 @@ void WriteImage(const std::string& path, const Image& image) {
   MutedStderr muted;
   auto output = OIIO::ImageOutput::create(path);
   if (!output) throw CliError("cannot write image '" + path + "': " + PendingError());
-  OIIO::ImageSpec imageSpec(image.width, image.height, image.channels, TypeDescOf(image.type));
+  // OpenEXR stores no 16-bit integers: it would take them as half floats,
+  // which drop the low bits near white. 16-bit frames go in as 32-bit floats,
+  // which keep every 16-bit value.
+  OIIO::TypeDesc fileType = TypeDescOf(image.type);
+  if (image.type == SampleType::kUInt16 && std::string(output->format_name()) == "openexr")
+    fileType = OIIO::TypeDesc::FLOAT;
+  OIIO::ImageSpec imageSpec(image.width, image.height, image.channels, fileType);
   // The samples are straight alpha: stored as given, not un-premultiplied.
   imageSpec.attribute("oiio:UnassociatedAlpha", 1);
   if (image.channels == 4) {

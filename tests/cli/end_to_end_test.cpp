@@ -211,6 +211,24 @@ TEST(EndToEndTest, PluginNamedWithoutAFolderIsTheFileInTheCurrentFolder) {
   EXPECT_NE(info.out.find("The registration export and the property list agree"), std::string::npos) << info.out;
 }
 
+// A frame written to a file and read back is the frame rendered, at either
+// depth: the written pixels' checksum matches.
+TEST(EndToEndTest, WrittenFramesReadBackAsRendered) {
+  ScratchDir dir;
+  for (const char* depth : {"8", "16"})
+    for (const char* extension : {".png", ".tif", ".exr"}) {
+      const std::string file = dir / (std::string("f") + depth + extension);
+      SCOPED_TRACE(file);
+      const RunResult write = RunBrivane(Render({"--size", "40x30", "--depth", depth, "--shutter-angle", "180",
+                                                 "--checksum", "--quiet", "--out", file}));
+      ASSERT_EQ(write.exitCode, 0) << write.err;
+      const RunResult read =
+          RunBrivane(Render({"--input", file, "--depth", depth, "--amount", "0", "--checksum", "--quiet"}));
+      ASSERT_EQ(read.exitCode, 0) << read.err;
+      EXPECT_EQ(read.out, write.out);
+    }
+}
+
 // Ctrl-C: exit code 130; the frames written stay whole, the frame in
 // progress and an unfinished video leave nothing.
 TEST(EndToEndTest, InterruptStopsCleanly) {
