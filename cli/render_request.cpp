@@ -52,9 +52,10 @@ void AddRenderOptions(CLI::App& render, RenderRequest& request, const std::vecto
   AddText(render, "--size", request.size, "WxH", "Size of the built-in backdrop (default 1920x1080)");
   AddText(render, "--fps", request.fps, "N[/M]",
           "Frame rate: time scale N, frame duration M (default 1). Default 24, or the input video's rate");
-  AddText(render, "--time-scale", request.timeScale, "S", "Host time units per second (overrides --fps)");
+  AddText(render, "--time-scale", request.timeScale, "S",
+          "Host time units per second (overrides --fps; default: the N of --fps)");
   AddText(render, "--frame-duration", request.frameDuration, "D",
-          "Host time units per frame (overrides --fps)");
+          "Host time units per frame (overrides --fps; default: the M of --fps)");
   AddText(render, "--layer-frame-duration", request.layerFrameDuration, "L",
           "Frame duration in the layer's own time; negative plays the layer backwards (default D)");
   auto* frames = AddText(render, "--frames", request.frames, "A-B|N",

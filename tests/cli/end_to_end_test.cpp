@@ -305,6 +305,24 @@ TEST(EndToEndTest, HelpNamesEverySliderWithItsDeclaredDefault) {
                                "--source-depth", "--opacity", "(default 0.5)", "--shutter-angle", "--downsample",
                                "--pixel-aspect", "--layer-frame-duration", "--checksum"})
     EXPECT_NE(help.out.find(expected), std::string::npos) << expected;
+
+  // Every flag that takes a value says what it is when not given.
+  const auto helpOf = [&](const std::string& flag) {
+    const size_t start = help.out.find("  " + flag + " ");
+    if (start == std::string::npos) return std::string();
+    size_t end = help.out.find('\n', start);
+    // An entry goes on over the lines indented past the flag column.
+    while (end != std::string::npos && help.out.compare(end + 1, 4, "    ") == 0) end = help.out.find('\n', end + 1);
+    return help.out.substr(start, end - start);
+  };
+  for (const char* flag : {"-i,--input", "-o,--out", "--size", "--fps", "--time-scale", "--frame-duration",
+                           "--layer-frame-duration", "--frames", "--shutter-angle", "--quality", "--downsample",
+                           "--pixel-aspect", "--depth", "--amount", "--speed", "--amplitude", "--frequency",
+                           "--flake-size", "--source-depth", "--opacity"}) {
+    const std::string text = helpOf(flag);
+    EXPECT_FALSE(text.empty()) << flag << " is missing from\n" << help.out;
+    EXPECT_NE(text.find("efault"), std::string::npos) << flag << " gives no default: " << text;
+  }
 }
 
 }  // namespace
