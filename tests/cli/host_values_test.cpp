@@ -12,6 +12,7 @@
 #include "hostsim/host.h"
 #include "hostsim/plugin_library.h"
 #include "image_io.h"
+#include "process.h"
 #include "render_command.h"
 #include "render_request.h"
 #include "run_brivane.h"
@@ -229,6 +230,33 @@ TEST_F(HostValuesTest, InputsDecideLayerPixelsDepthFramesAndRate) {
   for (size_t i = 0; i < 3; ++i) {
     EXPECT_EQ(sequence[i].input.currentTime, static_cast<int32_t>(4 + i));
     EXPECT_EQ(sequence[i].layerPixel[1], (4 + i) * 10);
+  }
+
+  // A video renders all its frames at its own rate, unless --fps says otherwise.
+  const auto ffmpeg = FindOnPath("ffmpeg");
+  ASSERT_TRUE(ffmpeg) << "ffmpeg is needed for the video inputs";
+  const std::string video = dir / "ntsc.mkv";
+  ASSERT_EQ(cli_test::RunProgram(*ffmpeg, {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=16x8:rate=30000/1001",
+                                           "-frames:v", "3", "-c:v", "ffv1", "file:" + video})
+                .exitCode,
+            0);
+  struct VideoCase {
+    std::vector<std::string> extra;
+    uint32_t timeScale;
+    int32_t frameDuration;
+  };
+  for (const VideoCase& c : {VideoCase{{}, 30000, 1001}, VideoCase{{"--fps", "25"}, 25, 1}}) {
+    SCOPED_TRACE(c.extra.empty() ? "video rate" : "--fps 25");
+    std::vector<std::string> args = {"--input", video, "--amount", "0"};
+    args.insert(args.end(), c.extra.begin(), c.extra.end());
+    const std::vector<SeenFrame> frames = Render(args);
+    ASSERT_EQ(frames.size(), 3u);
+    for (size_t i = 0; i < frames.size(); ++i) {
+      EXPECT_EQ(frames[i].input.timeScale, c.timeScale);
+      EXPECT_EQ(frames[i].input.timeStep, c.frameDuration);
+      EXPECT_EQ(frames[i].input.localTimeStep, c.frameDuration);
+      EXPECT_EQ(frames[i].input.currentTime, static_cast<int32_t>(i) * c.frameDuration);
+    }
   }
 }
 
