@@ -28,6 +28,9 @@ int Run(int argc, const char* const* argv) {
   // before the command line is parsed: one instance, as a host makes it.
   hostsim::PluginLibrary library(pluginPath);
   hostsim::Host host(library);
+  // A frame far into the timeline integrates every frame before it: keep
+  // counts, not a log that grows with each of them.
+  host.SetLogCalls(false);
   GlobalSetupAnswer setup;
   if (const int32_t code = host.GlobalSetup(); code != 0)
     throw CliError(PluginFailure("global setup", code, host.output()));

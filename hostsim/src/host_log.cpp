@@ -70,9 +70,14 @@ bool Host::CountAndCheckFailure(Callback callback, int32_t* code) {
 }
 
 // The callbacks must never throw into the plug-in, so a log entry that cannot
-// be stored (out of memory) lands in a spare entry instead.
+// be stored (out of memory, or logging switched off) lands in a spare entry
+// instead.
 CallEntry& Host::Log(Callback callback, std::vector<int64_t> args) {
   ++countedCalls_[Slot(callback)];
+  if (!logCalls_) {
+    spareEntry_ = CallEntry{callback, {}, 0, {}};
+    return spareEntry_;
+  }
   try {
     calls_.push_back(CallEntry{callback, std::move(args), 0, {}});
     return calls_.back();

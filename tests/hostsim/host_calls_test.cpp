@@ -136,6 +136,22 @@ TEST_F(HostCalls, CancelFlagStopsAbortAndProgressWhileSet) {
   EXPECT_THAT(progress, ElementsAre(std::pair{1, 10}, std::pair{2, 10}, std::pair{3, 10}));
 }
 
+TEST_F(HostCalls, LoggingOffCountsButStoresNothing) {
+  host_.SetLogCalls(false);
+  host_.FailCall(Callback::CheckAbort, 2, 7);
+  EXPECT_EQ(interact().CheckAbort(ref()), 0);
+  EXPECT_EQ(interact().CheckAbort(ref()), 7);
+  EXPECT_EQ(interact().ReportProgress(ref(), 1, 2), 0);
+  EXPECT_THAT(host_.calls(), IsEmpty());
+  EXPECT_EQ(host_.CountCalls(Callback::CheckAbort), 2u);
+  EXPECT_EQ(host_.CountCalls(Callback::ReportProgress), 1u);
+
+  host_.SetLogCalls(true);
+  EXPECT_EQ(interact().CheckAbort(ref()), 0);
+  ASSERT_EQ(host_.calls().size(), 1u);
+  EXPECT_EQ(host_.calls()[0].ToString(), "CheckAbort()");
+}
+
 TEST_F(HostCalls, LogKeepsOrderAndArguments) {
   ASSERT_EQ(host_.ParamSetup(), 0);
   ASSERT_EQ(host_.SequenceSetup(), 0);

@@ -150,6 +150,10 @@ class Host {
   void ClearCalls();
   size_t CountCalls(Callback callback) const;
   void SetLogMathCalls(bool on) { logMathCalls_ = on; }
+  // Off: calls are still counted but not stored, so that a long-running
+  // host (the command line, rendering far into a timeline) keeps no log
+  // that grows with every integrated frame.
+  void SetLogCalls(bool on) { logCalls_ = on; }
 
   // Misuse noticed as it happens: double dispose, use of a disposed or
   // unknown handle, unlock of an unlocked handle, dispose of a locked handle,
@@ -239,6 +243,7 @@ class Host {
   std::vector<CallEntry> calls_;
   CallEntry spareEntry_{Callback::CheckAbort, {}, 0, {}};  // where an unstorable entry goes
   bool logMathCalls_ = false;
+  bool logCalls_ = true;
 
   const std::atomic<bool>* cancelFlag_ = nullptr;
   int32_t cancelCode_ = 0;
