@@ -24,7 +24,7 @@ class ImageFrameSource : public FrameSource {
 
 class SequenceFrameSource : public FrameSource {
  public:
-  explicit SequenceFrameSource(FramePattern pattern) : pattern_(std::move(pattern)) {
+  SequenceFrameSource(FramePattern pattern, const FrameLimit& limit) : pattern_(std::move(pattern)), limit_(limit) {
     const std::vector<int32_t> existing = pattern_.ExistingFrames();
     if (existing.empty()) throw CliError("no files match the input sequence '" + pattern_.text() + "'");
     frames_ = FrameRange{existing.front(), existing.back()};
@@ -32,7 +32,9 @@ class SequenceFrameSource : public FrameSource {
       if (existing[i] != existing[i - 1] + 1)
         throw CliError("input sequence '" + pattern_.text() + "' is missing frame " +
                        std::to_string(existing[i - 1] + 1) + " ('" + pattern_.Format(existing[i - 1] + 1) + "')");
-    const ImageHeader first = ReadImageHeader(pattern_.Format(existing.front()));
+    const std::string firstName = pattern_.Format(existing.front());
+    const ImageHeader first = ReadImageHeader(firstName);
+    CheckFrameSize(limit_, "input frame '" + firstName + "'", first.width, first.height);
     width_ = first.width;
     height_ = first.height;
     sampleType_ = first.type;
@@ -55,7 +57,7 @@ class SequenceFrameSource : public FrameSource {
   const Image& Frame(int32_t frame) override {
     if (!current_ || currentFrame_ != frame) {
       const std::string name = pattern_.Format(frame);
-      Image image = ReadImage(name);
+      Image image = ReadImage(name, limit_);
       if (image.width != width_ || image.height != height_)
         throw CliError("input frame '" + name + "' does not have the size of the first frame");
       current_ = std::move(image);
@@ -66,13 +68,15 @@ class SequenceFrameSource : public FrameSource {
 
  private:
   FramePattern pattern_;
+  FrameLimit limit_;
   std::optional<Image> current_;
   int32_t currentFrame_ = 0;
 };
 
 class VideoFrameSource : public FrameSource {
  public:
-  explicit VideoFrameSource(const std::string& path) : info_(ProbeVideo(path)), reader_(path, info_) {
+  VideoFrameSource(const std::string& path, const FrameLimit& limit)
+      : info_(WithinLimit(ProbeVideo(path), path, limit)), reader_(path, info_) {
     width_ = info_.width;
     height_ = info_.height;
     sampleType_ = info_.deep ? SampleType::kUInt16 : SampleType::kUInt8;
@@ -82,6 +86,12 @@ class VideoFrameSource : public FrameSource {
   const Image& Frame(int32_t frame) override { return reader_.Frame(frame); }
 
  private:
+  // Before the decoder starts: a frame over the limit never reaches it.
+  static VideoInfo WithinLimit(VideoInfo info, const std::string& path, const FrameLimit& limit) {
+    CheckFrameSize(limit, "input video '" + path + "'", info.width, info.height);
+    return info;
+  }
+
   VideoInfo info_;
   VideoReader reader_;
 };
@@ -90,13 +100,17 @@ class VideoFrameSource : public FrameSource {
 
 void FrameSource::CheckFrames(FrameRange) const {}
 
-std::unique_ptr<FrameSource> OpenFrameSource(const std::optional<std::string>& input, FrameSize backdropSize) {
-  if (!input) return std::make_unique<ImageFrameSource>(DrawBackdrop(backdropSize.width, backdropSize.height));
+std::unique_ptr<FrameSource> OpenFrameSource(const std::optional<std::string>& input, FrameSize backdropSize,
+                                             const FrameLimit& limit) {
+  if (!input) {
+    CheckFrameSize(limit, "the backdrop (--size)", backdropSize.width, backdropSize.height, kExitUsage);
+    return std::make_unique<ImageFrameSource>(DrawBackdrop(backdropSize.width, backdropSize.height));
+  }
   if (input->empty()) throw UsageError("--input: the file name is empty");
   if (std::optional<FramePattern> pattern = FramePattern::Find(*input))
-    return std::make_unique<SequenceFrameSource>(std::move(*pattern));
-  if (IsVideoInputName(*input)) return std::make_unique<VideoFrameSource>(*input);
-  return std::make_unique<ImageFrameSource>(ReadImage(*input));
+    return std::make_unique<SequenceFrameSource>(std::move(*pattern), limit);
+  if (IsVideoInputName(*input)) return std::make_unique<VideoFrameSource>(*input, limit);
+  return std::make_unique<ImageFrameSource>(ReadImage(*input, limit));
 }
 
 }  // namespace brivane_cli

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "frame_limit.h"
 #include "image.h"
 #include "value_parsing.h"
 
@@ -44,7 +45,10 @@ class FrameSource {
 
 // The source `input` names (nullopt: the backdrop at `backdropSize`).
 // Checks up front everything that can be checked without decoding every
-// frame: the file or files exist, a sequence has no gaps and one size.
-std::unique_ptr<FrameSource> OpenFrameSource(const std::optional<std::string>& input, FrameSize backdropSize);
+// frame: the file or files exist, a sequence has no gaps and one size, and
+// the frame size (from the header, the video's probe or `backdropSize`) is
+// within `limit`, before any pixel is allocated.
+std::unique_ptr<FrameSource> OpenFrameSource(const std::optional<std::string>& input, FrameSize backdropSize,
+                                             const FrameLimit& limit);
 
 }  // namespace brivane_cli

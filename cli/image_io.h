@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "frame_limit.h"
 #include "image.h"
 
 namespace brivane_cli {
@@ -12,6 +13,9 @@ namespace brivane_cli {
 // alpha, RGB or RGBA. 8- and 16-bit files keep their samples; every other
 // sample type arrives as float.
 Image ReadImage(const std::string& path);
+// The same, refusing (a CliError naming the size and the limit) an image over
+// `limit` before any of its samples is allocated.
+Image ReadImage(const std::string& path, const FrameLimit& limit);
 
 // Size, channels and sample type, without decoding the pixels.
 ImageHeader ReadImageHeader(const std::string& path);

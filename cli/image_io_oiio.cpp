@@ -99,27 +99,38 @@ std::unique_ptr<OIIO::ImageInput> OpenInput(const std::string& path) {
   return input;
 }
 
-// Copies the planned channels of `all` (every file channel, interleaved) into
-// `image` in the order grey/RGB then alpha.
-template <class T>
-void PickChannels(const std::vector<T>& all, int fileChannels, const ChannelPlan& plan, std::vector<T>& out) {
-  const size_t pixels = all.size() / static_cast<size_t>(fileChannels);
-  size_t o = 0;
-  for (size_t p = 0; p < pixels; ++p) {
-    const T* in = &all[p * static_cast<size_t>(fileChannels)];
-    for (int c = 0; c < plan.colourChannels; ++c) out[o++] = in[c];
-    if (plan.alphaChannel >= 0) out[o++] = in[plan.alphaChannel];
-  }
-}
-
+// Reads the planned channels straight into the image, interleaved grey/RGB
+// then alpha: each channel range lands at its place in the pixel through the
+// stride, so no second copy of the frame is made, however many channels the
+// file holds.
 template <class T>
 void ReadSamples(OIIO::ImageInput& input, const std::string& path, const ChannelPlan& plan, std::vector<T>& out) {
-  const OIIO::ImageSpec& imageSpec = input.spec();
-  std::vector<T> all(static_cast<size_t>(imageSpec.width) * static_cast<size_t>(imageSpec.height) *
-                     static_cast<size_t>(imageSpec.nchannels));
-  if (!input.read_image(0, 0, 0, imageSpec.nchannels, OIIO::TypeDesc(OIIO::BaseTypeFromC<T>::value), all.data()))
-    throw CliError("cannot read image '" + path + "': " + FirstLine(input.geterror()));
-  PickChannels(all, imageSpec.nchannels, plan, out);
+  const OIIO::TypeDesc type(OIIO::BaseTypeFromC<T>::value);
+  const OIIO::stride_t pixelStride = static_cast<OIIO::stride_t>(plan.OutputChannels() * sizeof(T));
+  const bool alphaFollows = plan.alphaChannel == plan.colourChannels;
+  bool read = input.read_image(0, 0, 0, alphaFollows ? plan.colourChannels + 1 : plan.colourChannels, type,
+                               out.data(), pixelStride);
+  if (read && plan.alphaChannel >= 0 && !alphaFollows)
+    read = input.read_image(0, 0, plan.alphaChannel, plan.alphaChannel + 1, type, out.data() + plan.colourChannels,
+                            pixelStride);
+  if (!read) throw CliError("cannot read image '" + path + "': " + FirstLine(input.geterror()));
+}
+
+Image ReadWholeImage(const std::string& path, const FrameLimit* limit) {
+  MutedStderr muted;
+  auto input = OpenInput(path);
+  const OIIO::ImageSpec& imageSpec = input->spec();
+  if (limit != nullptr) CheckFrameSize(*limit, "input image '" + path + "'", imageSpec.width, imageSpec.height);
+  const ChannelPlan plan = PlanChannels(imageSpec);
+  Image image;
+  image.Allocate(imageSpec.width, imageSpec.height, plan.OutputChannels(), SampleTypeOf(imageSpec));
+  switch (image.type) {
+    case SampleType::kUInt8: ReadSamples(*input, path, plan, image.u8); break;
+    case SampleType::kUInt16: ReadSamples(*input, path, plan, image.u16); break;
+    case SampleType::kFloat: ReadSamples(*input, path, plan, image.f32); break;
+  }
+  input->close();
+  return image;
 }
 
 }  // namespace
@@ -137,21 +148,9 @@ ImageHeader ReadImageHeader(const std::string& path) {
   return header;
 }
 
-Image ReadImage(const std::string& path) {
-  MutedStderr muted;
-  auto input = OpenInput(path);
-  const OIIO::ImageSpec& imageSpec = input->spec();
-  const ChannelPlan plan = PlanChannels(imageSpec);
-  Image image;
-  image.Allocate(imageSpec.width, imageSpec.height, plan.OutputChannels(), SampleTypeOf(imageSpec));
-  switch (image.type) {
-    case SampleType::kUInt8: ReadSamples(*input, path, plan, image.u8); break;
-    case SampleType::kUInt16: ReadSamples(*input, path, plan, image.u16); break;
-    case SampleType::kFloat: ReadSamples(*input, path, plan, image.f32); break;
-  }
-  input->close();
-  return image;
-}
+Image ReadImage(const std::string& path) { return ReadWholeImage(path, nullptr); }
+
+Image ReadImage(const std::string& path, const FrameLimit& limit) { return ReadWholeImage(path, &limit); }
 
 ImageFormatSupport ImageOutputSupport(const std::string& path) {
   ImageFormatSupport support;

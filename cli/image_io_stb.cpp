@@ -2,9 +2,12 @@
 // OpenImageIO (the Windows build). Reads what stb_image reads (PNG, JPEG, BMP,
 // TGA, GIF, PSD, PNM) with 8- or 16-bit samples kept as they are; writes PNG,
 // 8- or 16-bit, RGB or RGBA.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,12 +50,41 @@ void CheckReadable(const std::string& path) {
   if (fs::is_directory(file, error)) throw CliError("input '" + path + "' is a folder, not an image file");
 }
 
+// A PNG's size from its IHDR chunk, read by hand: stb_image refuses to
+// report the header of an image it would not decode (over 2^30 samples, or
+// a side over STBI_MAX_DIMENSIONS) and then calls it an "unknown image
+// type". With the size known, such a file is refused as too large.
+std::optional<ImageHeader> PngHeader(const std::string& path) {
+  std::ifstream file(FilePath(path), std::ios::binary);
+  uint8_t bytes[26] = {};
+  if (!file.read(reinterpret_cast<char*>(bytes), sizeof bytes)) return std::nullopt;
+  static constexpr uint8_t kStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  if (!std::equal(std::begin(kStart), std::end(kStart), bytes)) return std::nullopt;
+  const auto big32 = [&](int at) {
+    return uint32_t{bytes[at]} << 24 | uint32_t{bytes[at + 1]} << 16 | uint32_t{bytes[at + 2]} << 8 | bytes[at + 3];
+  };
+  const uint32_t width = big32(16), height = big32(20);
+  const int channelsOfColourType[7] = {1, 0, 3, 3, 2, 0, 4};  // grey, -, RGB, palette, grey+alpha, -, RGBA
+  const uint8_t bitDepth = bytes[24], colourType = bytes[25];
+  if (width < 1 || height < 1 || width > 0x7FFFFFFFu || height > 0x7FFFFFFFu || colourType > 6 ||
+      channelsOfColourType[colourType] == 0)
+    return std::nullopt;
+  ImageHeader header;
+  header.width = static_cast<int32_t>(width);
+  header.height = static_cast<int32_t>(height);
+  header.channels = channelsOfColourType[colourType];
+  header.type = bitDepth == 16 ? SampleType::kUInt16 : SampleType::kUInt8;
+  return header;
+}
+
 ImageHeader ReadHeaderOrThrow(const std::string& path) {
   CheckReadable(path);
   int width = 0, height = 0, channels = 0;
   if (stbi_info(path.c_str(), &width, &height, &channels) == 0 || width < 1 || height < 1 ||
       channels < 1 || channels > 4) {
-    throw CliError("cannot read image '" + path + "': " + FailureReason());
+    const std::string reason = FailureReason();
+    if (std::optional<ImageHeader> png = PngHeader(path)) return *png;  // decoding says why it cannot be read
+    throw CliError("cannot read image '" + path + "': " + reason);
   }
   ImageHeader header;
   header.width = width;
@@ -60,6 +92,27 @@ ImageHeader ReadHeaderOrThrow(const std::string& path) {
   header.channels = channels;  // stb's 1..4 are grey, grey+alpha, RGB, RGBA, as ours
   header.type = stbi_is_16_bit(path.c_str()) != 0 ? SampleType::kUInt16 : SampleType::kUInt8;
   return header;
+}
+
+Image ReadWholeImage(const std::string& path, const FrameLimit* limit) {
+  const ImageHeader header = ReadHeaderOrThrow(path);
+  if (limit != nullptr) CheckFrameSize(*limit, "input image '" + path + "'", header.width, header.height);
+  int width = 0, height = 0, channels = 0;
+  Image image;
+  if (header.type == SampleType::kUInt16) {
+    stbi_us* samples = stbi_load_16(path.c_str(), &width, &height, &channels, 0);
+    if (samples == nullptr) throw CliError("cannot read image '" + path + "': " + FailureReason());
+    image.Allocate(width, height, channels, SampleType::kUInt16);
+    image.u16.assign(samples, samples + image.SampleCount());
+    stbi_image_free(samples);
+  } else {
+    stbi_uc* samples = stbi_load(path.c_str(), &width, &height, &channels, 0);
+    if (samples == nullptr) throw CliError("cannot read image '" + path + "': " + FailureReason());
+    image.Allocate(width, height, channels, SampleType::kUInt8);
+    image.u8.assign(samples, samples + image.SampleCount());
+    stbi_image_free(samples);
+  }
+  return image;
 }
 
 std::string Lowercase(std::string text) {
@@ -143,25 +196,9 @@ std::vector<uint8_t> EncodePng(const Image& image, const std::string& path) {
 
 ImageHeader ReadImageHeader(const std::string& path) { return ReadHeaderOrThrow(path); }
 
-Image ReadImage(const std::string& path) {
-  const ImageHeader header = ReadHeaderOrThrow(path);
-  int width = 0, height = 0, channels = 0;
-  Image image;
-  if (header.type == SampleType::kUInt16) {
-    stbi_us* samples = stbi_load_16(path.c_str(), &width, &height, &channels, 0);
-    if (samples == nullptr) throw CliError("cannot read image '" + path + "': " + FailureReason());
-    image.Allocate(width, height, channels, SampleType::kUInt16);
-    image.u16.assign(samples, samples + image.SampleCount());
-    stbi_image_free(samples);
-  } else {
-    stbi_uc* samples = stbi_load(path.c_str(), &width, &height, &channels, 0);
-    if (samples == nullptr) throw CliError("cannot read image '" + path + "': " + FailureReason());
-    image.Allocate(width, height, channels, SampleType::kUInt8);
-    image.u8.assign(samples, samples + image.SampleCount());
-    stbi_image_free(samples);
-  }
-  return image;
-}
+Image ReadImage(const std::string& path) { return ReadWholeImage(path, nullptr); }
+
+Image ReadImage(const std::string& path, const FrameLimit& limit) { return ReadWholeImage(path, &limit); }
 
 ImageFormatSupport ImageOutputSupport(const std::string& path) {
   ImageFormatSupport support;

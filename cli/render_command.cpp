@@ -12,6 +12,7 @@
 #include "progress.h"
 #include "render_plan.h"
 #include "sha256.h"
+#include "value_ranges.h"
 
 namespace brivane_cli {
 namespace {
@@ -59,7 +60,9 @@ std::string PluginFailure(const std::string& what, int32_t code, const HostOutpu
 int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const std::atomic<bool>& cancelled,
                      std::ostream& checksums, const RenderHooks& hooks) {
   const RenderSettings settings = ParseRenderSettings(request);
-  std::unique_ptr<FrameSource> source = OpenFrameSource(settings.input, settings.size.value_or(FrameSize{}));
+  CheckSliderRanges(settings.sliders, host.declaredParams());
+  std::unique_ptr<FrameSource> source =
+      OpenFrameSource(settings.input, settings.size.value_or(FrameSize{}), settings.frameLimit);
   const RenderPlan plan =
       ResolvePlan(settings, {source->width(), source->height(), source->sampleType(), source->frames(), source->rate()});
   source->CheckFrames(plan.frames);

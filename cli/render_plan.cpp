@@ -4,6 +4,7 @@
 
 #include "cli_error.h"
 #include "pixel_convert.h"
+#include "value_ranges.h"
 
 namespace brivane_cli {
 
@@ -16,18 +17,20 @@ RenderSettings ParseRenderSettings(const RenderRequest& request) {
     if (request.input) throw UsageError("--size applies only to the built-in backdrop, not to --input");
     settings.size = ParseFrameSize("--size", *request.size);
   }
+  if (request.maxMegapixels)
+    settings.frameLimit.maxMegapixels = ParsePositiveInt32("--max-megapixels", *request.maxMegapixels);
   if (request.fps) settings.fps = ParseRate("--fps", *request.fps);
   if (request.timeScale) settings.timeScale = ParseTimeScale("--time-scale", *request.timeScale);
   if (request.frameDuration) settings.frameDuration = ParsePositiveInt32("--frame-duration", *request.frameDuration);
   if (request.layerFrameDuration)
-    settings.layerFrameDuration = ParseInt32("--layer-frame-duration", *request.layerFrameDuration);
+    settings.layerFrameDuration = ParseNonZeroInt32("--layer-frame-duration", *request.layerFrameDuration);
   if (request.frames) settings.frames = ParseFrameRange("--frames", *request.frames);
   if (request.frame) {
     const int32_t frame = ParseFrameNumber("--frame", *request.frame);
     settings.frames = FrameRange{frame, frame};
   }
   if (request.shutterAngle)
-    settings.shutterAngle = hostsim::RawFromValue(ParseReal("--shutter-angle", *request.shutterAngle) / 360.0);
+    settings.shutterAngle = ParseShutterAngle("--shutter-angle", *request.shutterAngle);
   if (request.quality) settings.quality = *request.quality == "draft" ? 0 : 1;
   if (request.downsample) settings.downsample = ParseDownsample("--downsample", *request.downsample);
   if (request.pixelAspect) settings.pixelAspect = ParsePixelAspect("--pixel-aspect", *request.pixelAspect);

@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "hostsim/host.h"
+#include "frame_limit.h"
 #include "image.h"
 #include "render_request.h"
 #include "value_parsing.h"
@@ -23,6 +24,7 @@ struct RenderSettings {
   std::optional<std::string> input;
   std::optional<std::string> out;
   std::optional<FrameSize> size;
+  FrameLimit frameLimit;
   std::optional<Rate> fps;
   std::optional<uint32_t> timeScale;
   std::optional<int32_t> frameDuration;

@@ -3,18 +3,13 @@
 #include <CLI/CLI.hpp>
 
 #include <cctype>
-#include <charconv>
 #include <cstring>
+
+#include "frame_limit.h"
+#include "value_parsing.h"
 
 namespace brivane_cli {
 namespace {
-
-// Shortest text that reads back as the same double: 0.1999969482421875, 1000.
-std::string ShortestText(double value) {
-  char buffer[64];
-  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-  return std::string(buffer, result.ptr);
-}
 
 CLI::Option* AddText(CLI::App& app, const std::string& flag, std::optional<std::string>& target,
                      const std::string& typeName, const std::string& help) {
@@ -37,7 +32,8 @@ std::vector<SliderFlag> SliderFlags(const std::vector<ParamRecord>& declared) {
   for (size_t i = 0; i < declared.size(); ++i) {
     const ParamRecord& record = declared[i];
     const std::string name(record.paramName, strnlen(record.paramName, sizeof record.paramName));
-    flags.push_back({static_cast<int>(i + 1), SliderFlagName(name), name, record.u.slider.defaultValue});
+    flags.push_back({static_cast<int>(i + 1), SliderFlagName(name), name, record.u.slider.defaultValue,
+                     record.u.slider.validMin, record.u.slider.validMax});
   }
   return flags;
 }
@@ -50,6 +46,9 @@ void AddRenderOptions(CLI::App& render, RenderRequest& request, const std::vecto
           "Image sequence pattern, single image (one frame), or video (.mp4 .webm .mov .gif). "
           "Default: write nothing");
   AddText(render, "--size", request.size, "WxH", "Size of the built-in backdrop (default 1920x1080)");
+  AddText(render, "--max-megapixels", request.maxMegapixels, "N",
+          "Refuse frames (input, sequence, video or backdrop) of more than N million pixels, before reading "
+          "them (default " + std::to_string(kDefaultMaxMegapixels) + ": a 16384x8640 frame fits)");
   AddText(render, "--fps", request.fps, "N[/M]",
           "Frame rate: time scale N, frame duration M (default 1). Default 24, or the input video's rate");
   AddText(render, "--time-scale", request.timeScale, "S",
@@ -57,14 +56,14 @@ void AddRenderOptions(CLI::App& render, RenderRequest& request, const std::vecto
   AddText(render, "--frame-duration", request.frameDuration, "D",
           "Host time units per frame (overrides --fps; default: the M of --fps)");
   AddText(render, "--layer-frame-duration", request.layerFrameDuration, "L",
-          "Frame duration in the layer's own time; negative plays the layer backwards (default D)");
+          "Frame duration in the layer's own time, not 0; negative plays the layer backwards (default D)");
   auto* frames = AddText(render, "--frames", request.frames, "A-B|N",
                          "Render frames A to B, or 0 to N-1. Default: frame 0 of a still or the backdrop, "
                          "every frame of a sequence or video");
   auto* frame = AddText(render, "--frame", request.frame, "N", "Render frame N alone");
   frames->excludes(frame);
   AddText(render, "--shutter-angle", request.shutterAngle, "DEG",
-          "Motion blur: shutter angle in degrees, 360 = one whole frame (default 0, no blur)");
+          "Motion blur: shutter angle in degrees, -720 to 720, 360 = one whole frame (default 0, no blur)");
   AddText(render, "--quality", request.quality, "high|draft", "Render quality (default high)")
       ->check(CLI::IsMember({"high", "draft"}));
   AddText(render, "--downsample", request.downsample, "N|NX,NY",
@@ -79,8 +78,9 @@ void AddRenderOptions(CLI::App& render, RenderRequest& request, const std::vecto
     render
         .add_option_function<std::string>(
             flag, [&request, index, flag](const std::string& value) { request.sliders[index] = {flag, value}; },
-            "\"" + slider.name + "\": a number, or keyframes FRAME:VALUE,FRAME:VALUE,... (default " +
-                ShortestText(slider.defaultRaw / 65536.0) + ")")
+            "\"" + slider.name + "\": a number, or keyframes FRAME:VALUE,FRAME:VALUE,..., from " +
+                ShortestText(slider.validMinRaw / 65536.0) + " to " + ShortestText(slider.validMaxRaw / 65536.0) +
+                " (default " + ShortestText(slider.defaultRaw / 65536.0) + ")")
         ->type_name("V|KEYS");
   }
   render.add_flag("--checksum", request.checksum,

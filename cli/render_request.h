@@ -21,12 +21,15 @@ struct SliderFlag {
   std::string flag;      // "--flake-size"
   std::string name;      // "Flake Size", as declared
   int32_t defaultRaw = 0;
+  int32_t validMinRaw = 0;  // the valid range, as declared
+  int32_t validMaxRaw = 0;
 };
 
 struct RenderRequest {
   std::optional<std::string> input;
   std::optional<std::string> out;
   std::optional<std::string> size;
+  std::optional<std::string> maxMegapixels;
   std::optional<std::string> fps;
   std::optional<std::string> timeScale;
   std::optional<std::string> frameDuration;

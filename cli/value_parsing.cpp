@@ -74,6 +74,14 @@ int32_t ParseInt32(const std::string& flag, const std::string& text) {
   return static_cast<int32_t>(value);
 }
 
+int32_t ParseNonZeroInt32(const std::string& flag, const std::string& text) {
+  int64_t value = 0;
+  if (!ParseInteger(text, value) || value == 0 || value < std::numeric_limits<int32_t>::min() ||
+      value > std::numeric_limits<int32_t>::max())
+    Fail(flag, text, "is not a whole number from -2147483648 to 2147483647 other than 0");
+  return static_cast<int32_t>(value);
+}
+
 double ParseReal(const std::string& flag, const std::string& text) {
   double value = 0;
   if (!ParseFinite(text, value)) Fail(flag, text, "is not a number");
@@ -179,6 +187,12 @@ FrameSize ParseFrameSize(const std::string& flag, const std::string& text) {
       height > kMaxBackdropSide)
     Fail(flag, text, "is not a size WxH with sides from 1 to " + std::to_string(kMaxBackdropSide));
   return {static_cast<int32_t>(width), static_cast<int32_t>(height)};
+}
+
+std::string ShortestText(double value) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+  return std::string(buffer, result.ptr);
 }
 
 }  // namespace brivane_cli

@@ -64,6 +64,8 @@ Rate ParseRate(const std::string& flag, const std::string& text);
 uint32_t ParseTimeScale(const std::string& flag, const std::string& text);
 int32_t ParsePositiveInt32(const std::string& flag, const std::string& text);
 int32_t ParseInt32(const std::string& flag, const std::string& text);
+// Any int32 but 0.
+int32_t ParseNonZeroInt32(const std::string& flag, const std::string& text);
 double ParseReal(const std::string& flag, const std::string& text);
 // "A-B" renders A to B inclusive; "N" renders 0 to N-1.
 FrameRange ParseFrameRange(const std::string& flag, const std::string& text);
@@ -76,5 +78,8 @@ DownsampleFactors ParseDownsample(const std::string& flag, const std::string& te
 Ratio ParsePixelAspect(const std::string& flag, const std::string& text);
 // "WxH".
 FrameSize ParseFrameSize(const std::string& flag, const std::string& text);
+
+// The shortest text that reads back as the same double: 0.1999969482421875, 1000.
+std::string ShortestText(double value);
 
 }  // namespace brivane_cli

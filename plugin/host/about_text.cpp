@@ -44,10 +44,14 @@ int32_t ComposeAboutText(const HostInput& input, HostOutput& output) {
   std::memcpy(hostText, output.message, sizeof(hostText));
   hostText[sizeof(hostText) - 1] = '\0';
 
-  char composed[kComposeBufferSize];
-  input.utils->HostSprintf(composed, "%s\r%s, v%d.%d  (%s)\r%s%s", kProductLine, kDisplayName,
-                           static_cast<int>(kVersionMajor), static_cast<int>(kVersionMinor),
-                           kPlatformLabel, kCopyrightAndDescription.data(), hostText);
+  // Empty until the host writes into it: a host whose print fails or writes
+  // nothing leaves an empty text here, never bytes nobody wrote.
+  char composed[kComposeBufferSize] = {};
+  const int32_t printed =
+      input.utils->HostSprintf(composed, "%s\r%s, v%d.%d  (%s)\r%s%s", kProductLine, kDisplayName,
+                               static_cast<int>(kVersionMajor), static_cast<int>(kVersionMinor),
+                               kPlatformLabel, kCopyrightAndDescription.data(), hostText);
+  if (printed < 0) composed[0] = '\0';  // a failed print may have left part of a text
   composed[kMessageCut] = '\0';
   input.utils->HostSprintf(output.message, "%s", composed);
   return kHostCodeOk;

@@ -113,14 +113,18 @@ TEST_F(HostValuesTest, CommandLinesGiveTheseHostValues) {
       {{"--size", "64x36", "--shutter-angle", "180", "--quality", "draft"}, 1, 0, 1, 1, 24, 32768, 0, 1, 1, 1, 1, 64, 36, {}},
       {{"--size", "64x36", "--shutter-angle", "1"}, 1, 0, 1, 1, 24, 182, 1, 1, 1, 1, 1, 64, 36, {}},
       {{"--size", "64x36", "--shutter-angle", "-90"}, 1, 0, 1, 1, 24, -16384, 1, 1, 1, 1, 1, 64, 36, {}},
-      {{"--size", "64x36", "--shutter-angle", "1e12"}, 1, 0, 1, 1, 24, 2147483647, 1, 1, 1, 1, 1, 64, 36, {}},
+      // The widest shutter taken, either way; a value past it is refused (ValuesAHostWouldNeverSend).
+      {{"--size", "64x36", "--shutter-angle", "720"}, 1, 0, 1, 1, 24, 131072, 1, 1, 1, 1, 1, 64, 36, {}},
+      {{"--size", "64x36", "--shutter-angle", "-720"}, 1, 0, 1, 1, 24, -131072, 1, 1, 1, 1, 1, 64, 36, {}},
       {{"--size", "65x37", "--downsample", "2"}, 1, 0, 1, 1, 24, 0, 1, 2, 2, 1, 1, 33, 19, {}},
       {{"--size", "64x36", "--downsample", "3,2"}, 1, 0, 1, 1, 24, 0, 1, 3, 2, 1, 1, 22, 18, {}},
       {{"--size", "64x36", "--pixel-aspect", "10/11"}, 1, 0, 1, 1, 24, 0, 1, 1, 1, 10, 11, 64, 36, {}},
-      // Constant sliders: llround(V * 65536), saturated.
-      {{"--size", "64x36", "--amount", "12.5", "--opacity", "0.3", "--flake-size", "1e9", "--speed", "-1e9"},
+      // Constant sliders: llround(V * 65536); the ends of the valid ranges are taken.
+      {{"--size", "64x36", "--amount", "12.5", "--opacity", "0.3", "--flake-size", "50", "--speed", "-30"},
        1, 0, 1, 1, 24, 0, 1, 1, 1, 1, 1, 64, 36,
-       {{kAmount, 819200}, {kOpacity, 19661}, {kFlakeSize, 2147483647}, {kSpeed, -2147483647 - 1}}},
+       {{kAmount, 819200}, {kOpacity, 19661}, {kFlakeSize, 50 << 16}, {kSpeed, -30 * 65536}}},
+      {{"--size", "64x36", "--amount", "32000", "--opacity", "0", "--speed", "30"}, 1, 0, 1, 1, 24, 0, 1, 1, 1, 1, 1,
+       64, 36, {{kAmount, 0x7D000000}, {kOpacity, 0}, {kSpeed, 30 << 16}}},
       {{"--size", "64x36", "--speed", "0.2"}, 1, 0, 1, 1, 24, 0, 1, 1, 1, 1, 1, 64, 36, {{kSpeed, 13107}}},
       // Keyframes in p = time / D: before the first, between, after the last.
       {{"--size", "64x36", "--fps", "24/2", "--frame", "5", "--speed", "0:1,10:3"}, 1, 10, 2, 2, 24, 0, 1, 1, 1, 1, 1, 64, 36,

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,10 +72,11 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   if (error != 0) throw std::runtime_error("cannot start " + argvText[0]);
 
   int status = 0;
+  struct rusage usage {};
   if (options.signalWhen) {
     bool sent = false;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (waitpid(pid, &status, WNOHANG) == 0) {
+    while (wait4(pid, &status, WNOHANG, &usage) == 0) {
       if (!sent && (options.signalWhen(ReadFile(outPath)) || std::chrono::steady_clock::now() > deadline)) {
         kill(pid, options.signal);
         sent = true;
@@ -82,13 +84,14 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   } else {
-    while (waitpid(pid, &status, 0) < 0) {
+    while (wait4(pid, &status, 0, &usage) < 0) {
     }
   }
   RunResult result;
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
+  result.maxResidentKb = usage.ru_maxrss;
   return result;
 }
 

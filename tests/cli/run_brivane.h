@@ -15,6 +15,7 @@ struct RunResult {
   int exitCode = -1;  // the exit code, or 128 + the signal that ended it
   std::string out;
   std::string err;
+  long maxResidentKb = 0;  // the program's peak resident memory
 };
 
 struct RunOptions {

@@ -64,6 +64,8 @@ TEST(ValueParsingTest, DownsampleAspectAndSize) {
   EXPECT_EQ(ParsePixelAspect("--pixel-aspect", "1/4294967295").den, 4294967295u);
   EXPECT_EQ(ParseFrameSize("--size", "640x360").width, 640);
   EXPECT_EQ(ParseFrameSize("--size", "640x360").height, 360);
+  EXPECT_EQ(ParseNonZeroInt32("--layer-frame-duration", "-1"), -1);
+  EXPECT_EQ(ParseNonZeroInt32("--layer-frame-duration", "-2147483648"), -2147483647 - 1);
 }
 
 // Every refusal is a usage error whose one line names the flag and the text.
@@ -82,6 +84,8 @@ TEST(ValueParsingTest, BadValuesAreUsageErrorsNamingTheFlag) {
       {[] { ParseTimeScale("--time-scale", ""); }, "--time-scale"},
       {[] { ParsePositiveInt32("--frame-duration", "0"); }, "--frame-duration: '0'"},
       {[] { ParseInt32("--layer-frame-duration", "2147483648"); }, "--layer-frame-duration"},
+      {[] { ParseNonZeroInt32("--layer-frame-duration", "0"); }, "--layer-frame-duration: '0'"},
+      {[] { ParseNonZeroInt32("--layer-frame-duration", "-2147483649"); }, "--layer-frame-duration"},
       {[] { ParseReal("--shutter-angle", "nan"); }, "--shutter-angle: 'nan' is not a number"},
       {[] { ParseReal("--shutter-angle", "inf"); }, "is not a number"},
       {[] { ParseReal("--shutter-angle", "1e999"); }, "is not a number"},

@@ -73,4 +73,43 @@ TEST(About, MessageWithoutTerminatorIsReadNoFurtherThanItsField) {
   EXPECT_TRUE(host.Problems().empty());
 }
 
+// Fills the stack below the caller with 0xCD, so that a buffer the about
+// command reads before anything was written into it shows that pattern
+// instead of whatever bytes happen to lie there.
+[[gnu::noinline]] void PaintStackBelow() {
+  volatile unsigned char area[64 * 1024];
+  for (size_t i = 0; i < sizeof(area); ++i) area[i] = 0xCD;
+}
+
+// A host whose first HostSprintf fails or writes nothing: the text is
+// empty, never bytes nobody wrote. When only the second call fails, the
+// message keeps what the host had put there.
+TEST(About, FailingHostSprintfLeavesAWellDefinedMessage) {
+  struct FailureCase {
+    const char* what;
+    int call;  // which HostSprintf call of the command fails
+    int32_t code;
+    std::string expected;
+  };
+  const FailureCase cases[] = {
+      {"the composing call fails", 1, -1, ""},
+      {"the composing call writes nothing and answers 0", 1, 0, ""},
+      {"the composing call answers a host code", 1, 1001, ""},
+      {"the copying call fails", 2, -1, "Hello"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    hostsim::Host host(Plugin());
+    std::memset(host.output().message, 0, sizeof(host.output().message));
+    std::memcpy(host.output().message, "Hello", 5);
+    host.FailCall(hostsim::Callback::HostSprintf, c.call, c.code);
+    PaintStackBelow();
+    EXPECT_EQ(host.Send(kCommandAbout), 0);
+    const std::string text = MessageOf(host.output());
+    EXPECT_EQ(text.find('\xCD'), std::string::npos) << "unwritten bytes reached the message";
+    EXPECT_EQ(text, c.expected);
+    EXPECT_TRUE(host.Problems().empty());
+  }
+}
+
 }  // namespace

@@ -194,6 +194,10 @@ def main():
 
     with open(os.path.join(args.work, "broken.png"), "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + b"\0\0\0\rIHDR truncated")
+    # A few hundred bytes whose header claims 30000x30000: stb's own header
+    # reader refuses it, and the command must still name the size.
+    with open(os.path.join(args.work, "bomb.png"), "wb") as f:
+        f.write(png_bytes(30000, 30000, 2, 8, [])[:33] + png_bytes(1, 1, 2, 8, [[0, 0, 0]])[33:])
     refusals = [
         # name, arguments, words of the one error line, the output that must not appear
         ("refuses-video-output", ["--size", "16x16", "--out", "snow.mp4"], "video files are not supported",
@@ -202,6 +206,10 @@ def main():
         ("refuses-broken-png", ["--input", "broken.png", "--out", "out.png"], "cannot read image 'broken.png'",
          "out.png"),
         ("refuses-unwritable-format", ["--size", "16x16", "--out", "out.tif"], "out.tif", "out.tif"),
+        ("refuses-image-bomb", ["--input", "bomb.png", "--out", "out.png"],
+         "'bomb.png' is too large: 30000x30000 is 900.0 megapixels", "out.png"),
+        ("refuses-backdrop-over-the-limit", ["--size", "32768x32768", "--out", "out.png"],
+         "32768x32768 is 1073.8 megapixels, over the limit of 150", "out.png"),
     ]
     for name, render_args, words, output in refusals:
         expect_refusal(comparison, name, ["render"] + render_args, words, output)
