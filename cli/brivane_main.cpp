@@ -12,13 +12,18 @@
 #include "info_command.h"
 #include "interrupt.h"
 #include "plugin_location.h"
+#include "printable_text.h"
 #include "render_command.h"
 #include "render_request.h"
 
 namespace brivane_cli {
 namespace {
 
-void PrintError(const std::string& message) { std::fprintf(stderr, "brivane: error: %s\n", message.c_str()); }
+// Messages quote file names, the command line and what decoders made of a
+// file's bytes: the line is kept to one printable line whatever they hold.
+void PrintError(const std::string& message) {
+  std::fprintf(stderr, "brivane: error: %s\n", PrintableText(message).c_str());
+}
 
 int Run(int argc, const char* const* argv) {
   const std::atomic<bool>& cancelled = InstallInterruptHandler();
