@@ -1,5 +1,5 @@
 // Text conversions shared by the Windows platform files: UTF-8 paths to the
-// system's UTF-16, and a system error code to one line of text.
+// system's UTF-16 and back, and a system error code to one line of text.
 #pragma once
 
 #ifndef NOMINMAX
@@ -25,6 +25,19 @@ inline std::wstring Widen(const std::string& text, bool* ok) {
   MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
                       wide.data(), length);
   return wide;
+}
+
+// The UTF-8 form of a UTF-16 text. A lone surrogate, which a Windows file
+// name may hold but no UTF-8 text can, becomes U+FFFD.
+inline std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string narrow(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
+                      nullptr);
+  return narrow;
 }
 
 // The system's text for an error code, on one line, with the code itself.
