@@ -114,3 +114,15 @@ TEST(PrintableErrorsTest, TheErrorLineIsOnePrintableLine) {
 }
 
 }  // namespace
+
+// `brivane info` shows what a plug-in says of itself; a plug-in may say anything.
+TEST(PrintableErrorsTest, InfoShowsThePluginsTextsPrintably) {
+  const RunResult info = RunBrivane({"info", "--plugin", CLI_HOSTILE_TEXT_PLUGIN_PATH});
+  for (const char c : info.out) {
+    const auto byte = static_cast<unsigned char>(c);
+    EXPECT_TRUE((byte >= 0x20 && byte != 0x7F) || byte == '\n') << "byte " << static_cast<int>(byte);
+  }
+  for (const char* shown : {"About\\x1B]0;title\\x07\n  second\\n\\x1B[31mline\n", "\\x1B[2J\\x07caf\\xE9\\x7F",
+                            "Match\\x1B[0m", "Cat\\negory", "http://\\x1B[5m"})
+    EXPECT_NE(info.out.find(shown), std::string::npos) << shown << " in\n" << info.out;
+}
