@@ -49,7 +49,11 @@ std::vector<Placeholder> Placeholders(const std::string& name) {
 }  // namespace
 
 std::optional<FramePattern> FramePattern::Find(const std::string& path) {
+#ifdef _WIN32
+  const size_t slash = path.find_last_of("/\\");  // either separator ends the folder
+#else
   const size_t slash = path.find_last_of('/');
+#endif
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::vector<Placeholder> found = Placeholders(name);

@@ -196,6 +196,20 @@ def written_non_ascii_names(comparison):
     comparison.report("written-non-ascii-names", "written pictures differ: %r" % differing if differing else None)
 
 
+def sequence_behind_backslash(comparison):
+    """brivane.exe takes a sequence in a folder named with Windows' own
+    separator, and reads the frames the Linux build reads behind '/'."""
+    linux = run(comparison.linux + ["render", "--input", NON_ASCII_SEQUENCE, "--checksum", "--quiet"],
+                comparison.folder)
+    windows = run(comparison.windows + ["render", "--input", NON_ASCII_SEQUENCE.replace("/", "\\"), "--checksum",
+                                        "--quiet"], comparison.folder)
+    if linux[0] != 0 or windows[0] != 0 or not linux[1]:
+        comparison.report("sequence-behind-backslash", "exit codes: Linux %d, Windows %d" % (linux[0], windows[0]),
+                          ["Linux: " + linux[2], "Windows: " + windows[2]])
+    else:
+        comparison.report("sequence-behind-backslash", None if linux[1] == windows[1] else "checksums differ")
+
+
 def plugin_found_in_non_ascii_folder(comparison):
     """brivane.exe finds the DLL beside it when its folder's name is beyond ASCII."""
     folder = os.path.join(comparison.folder, "bin \u2744\u00f4")
@@ -251,6 +265,7 @@ def main():
     comparison.written_png("written-png-16", "16", ["--input", "rgb16.png", "--frame", "1"])
     written_non_ascii_names(comparison)
     plugin_found_in_non_ascii_folder(comparison)
+    sequence_behind_backslash(comparison)
 
     with open(os.path.join(args.work, "broken.png"), "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + b"\0\0\0\rIHDR truncated")
