@@ -7,6 +7,7 @@
 #include <new>
 
 #include "cli_error.h"
+#include "error_line.h"
 #include "hostsim/host.h"
 #include "hostsim/plugin_library.h"
 #include "info_command.h"
@@ -22,7 +23,7 @@ namespace {
 // Messages quote file names, the command line and what decoders made of a
 // file's bytes: the line is kept to one printable line whatever they hold.
 void PrintError(const std::string& message) {
-  std::fprintf(stderr, "brivane: error: %s\n", PrintableText(message).c_str());
+  WriteErrorLine("brivane: error: " + PrintableText(message));
 }
 
 int Run(int argc, const char* const* argv) {

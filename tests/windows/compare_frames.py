@@ -16,6 +16,7 @@ Prints one line per scene and "N passed, N failed"; exits 1 on any failure.
 """
 import argparse
 import os
+import re
 import shlex
 import shutil
 import struct
@@ -210,6 +211,26 @@ def sequence_behind_backslash(comparison):
         comparison.report("sequence-behind-backslash", None if linux[1] == windows[1] else "checksums differ")
 
 
+def console_shows_characters(comparison):
+    """On a console (Wine makes one of a terminal, here one that `script`
+    gives), the error line shows the characters of a name beyond ASCII, not
+    its UTF-8 bytes read in the console's code page."""
+    name = "console-shows-characters"
+    script = shutil.which("script")
+    if script is None:
+        comparison.report(name, "`script` (util-linux) is not installed")
+        return
+    command = " ".join(shlex.quote(arg) for arg in comparison.windows + ["render", "--input", "\u2744-missing.png"])
+    result = subprocess.run([script, "-qec", command, "/dev/null"], cwd=comparison.folder,
+                            env=dict(os.environ, BRIVANE_WINE_ON_TERMINAL="1"), stdin=subprocess.DEVNULL,
+                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=300)
+    # The console draws with cursor movements; only the characters matter.
+    shown = re.sub(rb"\x1b\[[?0-9;]*[A-Za-z]", b"", result.stdout)
+    wanted = "'\u2744-missing.png'".encode("utf-8")
+    comparison.report(name, None if result.returncode == 1 and wanted in shown else
+                      "exit code %d, the terminal shows %r" % (result.returncode, shown))
+
+
 def plugin_found_in_non_ascii_folder(comparison):
     """brivane.exe finds the DLL beside it when its folder's name is beyond ASCII."""
     folder = os.path.join(comparison.folder, "bin \u2744\u00f4")
@@ -266,6 +287,7 @@ def main():
     written_non_ascii_names(comparison)
     plugin_found_in_non_ascii_folder(comparison)
     sequence_behind_backslash(comparison)
+    console_shows_characters(comparison)
 
     with open(os.path.join(args.work, "broken.png"), "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n" + b"\0\0\0\rIHDR truncated")
