@@ -232,17 +232,20 @@ def console_shows_characters(comparison):
 
 
 def plugin_found_in_non_ascii_folder(comparison):
-    """brivane.exe finds the DLL beside it when its folder's name is beyond ASCII."""
+    """brivane.exe finds the DLL beside it when its folder's name is beyond
+    ASCII, and loads a DLL that --plugin names so."""
     folder = os.path.join(comparison.folder, "bin \u2744\u00f4")
     os.makedirs(folder)
     windows_bin = os.path.dirname(comparison.windows[-1])
     for name in ("brivane.exe", "brivane.dll"):
         shutil.copy(os.path.join(windows_bin, name), folder)
-    code, lines, err = run(comparison.windows[:-1] + [os.path.join(folder, "brivane.exe"), "info"],
-                           comparison.folder)
-    agreed = any("property list agree" in line for line in lines)
-    comparison.report("plugin-in-non-ascii-folder",
-                      None if code == 0 and agreed else "exit code %d: %s" % (code, err))
+    shutil.copy(os.path.join(windows_bin, "brivane.dll"), os.path.join(folder, "\u2744.dll"))
+    for name, command in (
+            ("plugin-in-non-ascii-folder", [os.path.join(folder, "brivane.exe"), "info"]),
+            ("plugin-named-beyond-ascii", [comparison.windows[-1], "info", "--plugin", "bin \u2744\u00f4/\u2744.dll"])):
+        code, lines, err = run(comparison.windows[:-1] + command, comparison.folder)
+        agreed = any("property list agree" in line for line in lines)
+        comparison.report(name, None if code == 0 and agreed else "exit code %d: %s" % (code, err))
 
 
 def expect_refusal(comparison, name, args, words, leaves_no):
