@@ -41,14 +41,16 @@ inline std::string Narrow(const std::wstring& text) {
 }
 
 // The system's text for an error code, on one line, with the code itself.
+// Asked for in UTF-16, so that a text in the user's language comes as UTF-8
+// and not in the ANSI code page.
 inline std::string DescribeError(DWORD code) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string message = "Windows error " + std::to_string(code);
   if (length > 0 && text != nullptr) {
-    std::string reason(text, length);
+    std::string reason = Narrow(std::wstring(text, length));
     // The system's text ends in a line break; the host's errors are one line.
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
                                reason.back() == ' ' || reason.back() == '.')) {
