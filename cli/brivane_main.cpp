@@ -7,18 +7,24 @@
 #include <new>
 
 #include "cli_error.h"
+#include "error_line.h"
 #include "hostsim/host.h"
 #include "hostsim/plugin_library.h"
 #include "info_command.h"
 #include "interrupt.h"
 #include "plugin_location.h"
+#include "printable_text.h"
 #include "render_command.h"
 #include "render_request.h"
 
 namespace brivane_cli {
 namespace {
 
-void PrintError(const std::string& message) { std::fprintf(stderr, "brivane: error: %s\n", message.c_str()); }
+// Messages quote file names, the command line and what decoders made of a
+// file's bytes: the line is kept to one printable line whatever they hold.
+void PrintError(const std::string& message) {
+  WriteErrorLine("brivane: error: " + PrintableText(message));
+}
 
 int Run(int argc, const char* const* argv) {
   const std::atomic<bool>& cancelled = InstallInterruptHandler();

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "cli_error.h"
+#include "utf8_path.h"
 #include "value_parsing.h"
 
 namespace brivane_cli {
@@ -48,7 +49,11 @@ std::vector<Placeholder> Placeholders(const std::string& name) {
 }  // namespace
 
 std::optional<FramePattern> FramePattern::Find(const std::string& path) {
+#ifdef _WIN32
+  const size_t slash = path.find_last_of("/\\");  // either separator ends the folder
+#else
   const size_t slash = path.find_last_of('/');
+#endif
   const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   const std::vector<Placeholder> found = Placeholders(name);
@@ -74,9 +79,9 @@ std::vector<int32_t> FramePattern::ExistingFrames() const {
   namespace fs = std::filesystem;
   std::vector<int32_t> frames;
   std::error_code error;
-  const fs::path folder = folder_.empty() ? fs::path(".") : fs::path(folder_);
+  const fs::path folder = folder_.empty() ? fs::path(".") : Utf8Path(folder_);
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = Utf8Name(it->path().filename());
     if (name.size() <= prefix_.size() + suffix_.size() || name.compare(0, prefix_.size(), prefix_) != 0 ||
         name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) != 0)
       continue;

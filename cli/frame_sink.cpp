@@ -8,6 +8,7 @@
 #include "image_io.h"
 #include "pending_file.h"
 #include "pixel_convert.h"
+#include "utf8_path.h"
 #include "video_io.h"
 
 namespace brivane_cli {
@@ -16,7 +17,7 @@ namespace {
 ImageFormatSupport RequireImageFormat(const std::string& path) {
   const ImageFormatSupport support = ImageOutputSupport(path);
   if (!support.writable) {
-    const std::string extension = std::filesystem::path(path).extension().string();
+    const std::string extension = Utf8Name(Utf8Path(path).extension());
     throw CliError("unsupported output format " + (extension.empty() ? std::string("(no extension)") : "'" + extension + "'") +
                    " for '" + path + "': use an image extension such as .png, .tif, .exr, or a video .mp4, .webm, .mov, .gif");
   }
@@ -72,7 +73,7 @@ std::unique_ptr<FrameSink> OpenFrameSink(const std::optional<std::string>& out, 
   if (!out) return nullptr;
   const std::string& path = *out;
   std::error_code error;
-  if (std::filesystem::is_directory(path, error))
+  if (std::filesystem::is_directory(Utf8Path(path), error))
     throw CliError("output '" + path + "' is a folder; give a file name");
   RequireOutputFolder(path);
   if (std::optional<FramePattern> pattern = FramePattern::Find(path)) {

@@ -28,15 +28,14 @@
 
 #include "cli_error.h"
 #include "image_io.h"
+#include "utf8_path.h"
 
 namespace brivane_cli {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path FilePath(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+fs::path FilePath(const std::string& utf8) { return Utf8Path(utf8); }
 
 std::string FailureReason() {
   const char* reason = stbi_failure_reason();
@@ -123,7 +122,7 @@ std::string Lowercase(std::string text) {
 }
 
 bool IsPngName(const std::string& path) {
-  return Lowercase(FilePath(path).extension().string()) == ".png";
+  return Lowercase(Utf8Name(FilePath(path).extension())) == ".png";
 }
 
 // PNG numbers and samples are big-endian.

@@ -12,6 +12,7 @@
 #include "cli_error.h"
 #include "hostsim/property_list.h"
 #include "hostsim/registration.h"
+#include "printable_text.h"
 #include "render_command.h"
 
 namespace brivane_cli {
@@ -32,7 +33,11 @@ std::string Real(int32_t raw) {
 // Rows of cells printed in columns as wide as their widest cell.
 using Table = std::vector<std::vector<std::string>>;
 
-void PrintTable(const Table& rows, std::ostream& out) {
+void PrintTable(const Table& table, std::ostream& out) {
+  // The cells quote what the plug-in and its file say, which may be any bytes.
+  Table rows = table;
+  for (auto& row : rows)
+    for (std::string& cell : row) cell = PrintableText(cell);
   std::vector<size_t> widths;
   for (const auto& row : rows)
     for (size_t c = 0; c < row.size(); ++c) {
@@ -127,9 +132,10 @@ void PrintAbout(hostsim::Host& host, std::ostream& out) {
   if (code != 0) throw CliError(PluginFailure("to give its about text", code, host.output()));
   std::string text(host.output().message, strnlen(host.output().message, sizeof host.output().message));
   out << "About\n  ";
-  for (char c : text) {
-    if (c == '\r') out << "\n  ";
-    else out << c;
+  // Lines end in '\r' in the about text; anything else it holds is shown.
+  for (size_t start = 0, end; start <= text.size(); start = end + 1) {
+    end = std::min(text.find('\r', start), text.size());
+    out << (start > 0 ? "\n  " : "") << PrintableText(std::string_view(text).substr(start, end - start));
   }
   out << "\n\n";
 }
@@ -175,7 +181,7 @@ bool PrintRegistration(hostsim::Host& host, const GlobalSetupAnswer& setup, std:
   }
 
   out << "Registration  (PluginDataEntryFunction2, called " << registration.callbackCalls << " time(s), returned "
-      << registration.code << "; property list of " << host.library().path() << ")\n";
+      << registration.code << "; property list of " << PrintableText(host.library().path()) << ")\n";
   std::vector<std::string> disagreements;
   Table table{{"", "registration export", "property list"}};
   auto row = [&](const char* fact, const std::string& fromExport, const std::string& fromList, bool compare) {
@@ -198,7 +204,7 @@ bool PrintRegistration(hostsim::Host& host, const GlobalSetupAnswer& setup, std:
   PrintTable(table, out);
 
   if (!listed) {
-    out << "The property list could not be read: " << listError << "\n";
+    out << "The property list could not be read: " << PrintableText(listError) << "\n";
     return false;
   }
   if (registration.callbackCalls != 1) disagreements.push_back("number of registration calls");

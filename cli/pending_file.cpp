@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli_error.h"
+#include "utf8_path.h"
 
 namespace brivane_cli {
 namespace {
@@ -21,11 +22,11 @@ std::string UniqueTag() {
 }  // namespace
 
 PendingFile::PendingFile(std::string finalPath) : finalPath_(std::move(finalPath)) {
-  const fs::path target(finalPath_);
+  const fs::path target = Utf8Path(finalPath_);
   const fs::path name = target.filename();
   const std::string temporaryName =
-      "." + name.stem().string() + ".partial-" + UniqueTag() + name.extension().string();
-  temporaryPath_ = (target.parent_path() / temporaryName).string();
+      "." + Utf8Name(name.stem()) + ".partial-" + UniqueTag() + Utf8Name(name.extension());
+  temporaryPath_ = Utf8Name(target.parent_path() / Utf8Path(temporaryName));
 }
 
 PendingFile::~PendingFile() {
@@ -34,7 +35,7 @@ PendingFile::~PendingFile() {
 
 void PendingFile::Commit() {
   std::error_code error;
-  fs::rename(temporaryPath_, finalPath_, error);
+  fs::rename(Utf8Path(temporaryPath_), Utf8Path(finalPath_), error);
   if (error) {
     Discard();
     throw CliError("cannot write '" + finalPath_ + "': " + error.message());
@@ -44,16 +45,16 @@ void PendingFile::Commit() {
 
 void PendingFile::Discard() {
   std::error_code error;
-  fs::remove(temporaryPath_, error);
+  fs::remove(Utf8Path(temporaryPath_), error);
   done_ = true;
 }
 
 void RequireOutputFolder(const std::string& path) {
-  const fs::path folder = fs::path(path).parent_path();
+  const fs::path folder = Utf8Path(path).parent_path();
   if (folder.empty()) return;
   std::error_code error;
   if (!fs::is_directory(folder, error))
-    throw CliError("output folder '" + folder.string() + "' does not exist");
+    throw CliError("output folder '" + Utf8Name(folder) + "' does not exist");
 }
 
 }  // namespace brivane_cli

@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <string_view>
 
+#include "utf8_path.h"
+
 namespace brivane_cli {
 
 #ifdef _WIN32
@@ -39,7 +41,7 @@ std::string DefaultPluginPath() {
   const fs::path executable = fs::read_symlink("/proc/self/exe", error);
 #endif
   if (executable.empty()) return kLibraryName;
-  return (executable.parent_path() / kLibraryName).string();
+  return Utf8Name(executable.parent_path() / kLibraryName);
 }
 
 }  // namespace brivane_cli

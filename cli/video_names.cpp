@@ -6,12 +6,13 @@
 #include <filesystem>
 #include <iterator>
 
+#include "utf8_path.h"
 #include "video_io.h"
 
 namespace brivane_cli {
 
 std::string VideoExtensionOf(const std::string& path) {
-  std::string extension = std::filesystem::path(path).extension().string();
+  std::string extension = Utf8Name(Utf8Path(path).extension());
   std::transform(extension.begin(), extension.end(), extension.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return extension;

@@ -1,5 +1,5 @@
 // Text conversions shared by the Windows platform files: UTF-8 paths to the
-// system's UTF-16, and a system error code to one line of text.
+// system's UTF-16 and back, and a system error code to one line of text.
 #pragma once
 
 #ifndef NOMINMAX
@@ -27,15 +27,30 @@ inline std::wstring Widen(const std::string& text, bool* ok) {
   return wide;
 }
 
+// The UTF-8 form of a UTF-16 text. A lone surrogate, which a Windows file
+// name may hold but no UTF-8 text can, becomes U+FFFD.
+inline std::string Narrow(const std::wstring& text) {
+  if (text.empty()) return {};
+  const int length = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                         nullptr, nullptr);
+  if (length <= 0) return {};
+  std::string narrow(static_cast<size_t>(length), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), narrow.data(), length, nullptr,
+                      nullptr);
+  return narrow;
+}
+
 // The system's text for an error code, on one line, with the code itself.
+// Asked for in UTF-16, so that a text in the user's language comes as UTF-8
+// and not in the ANSI code page.
 inline std::string DescribeError(DWORD code) {
-  char* text = nullptr;
-  const DWORD length = FormatMessageA(
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string message = "Windows error " + std::to_string(code);
   if (length > 0 && text != nullptr) {
-    std::string reason(text, length);
+    std::string reason = Narrow(std::wstring(text, length));
     // The system's text ends in a line break; the host's errors are one line.
     while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
                                reason.back() == ' ' || reason.back() == '.')) {
