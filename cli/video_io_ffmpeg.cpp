@@ -185,16 +185,28 @@ VideoWriter::~VideoWriter() {
   if (encoder_ && encoder_->process) encoder_->process->Kill();
 }
 
+// ffmpeg's complaint, with the output's name where it names the temporary
+// file: the user never asked for that one.
+std::string VideoWriter::EncoderFailure(const std::string& fallback) const {
+  std::string line = Explain(*encoder_->process, fallback);
+  const std::string& temporary = encoder_->file.temporaryPath();
+  for (const std::string& name : {FileArgument(temporary), temporary}) {
+    for (size_t at = line.find(name); at != std::string::npos; at = line.find(name, at + path_.size()))
+      line.replace(at, name.size(), path_);
+  }
+  return "cannot write video '" + path_ + "': " + line;
+}
+
 void VideoWriter::WriteFrame(const std::vector<uint8_t>& bytes) {
   if (!encoder_->process->WriteAll(bytes.data(), bytes.size())) {
     encoder_->process->Wait();
-    throw CliError("cannot write video '" + path_ + "': " + Explain(*encoder_->process, "ffmpeg stopped"));
+    throw CliError(EncoderFailure("ffmpeg stopped"));
   }
 }
 
 void VideoWriter::Finish() {
-  if (encoder_->process->Wait() != 0)
-    throw CliError("cannot write video '" + path_ + "': " + Explain(*encoder_->process, "ffmpeg failed"));
+  if (encoder_->process->Wait() != 0) throw CliError(EncoderFailure("ffmpeg failed"));
+  // ffmpeg has closed the file; it is flushed to disk before it is renamed.
   encoder_->file.Commit();
 }
 
