@@ -157,7 +157,9 @@ VideoWriter::VideoWriter(const std::string& path, int32_t width, int32_t height,
 
   // yuv420p needs even sides: odd sizes get one black column or row.
   const std::string evenSides = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
-  std::vector<std::string> args = {"-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt",
+  // ffmpeg reports a failed write of the file's end (a full disk) and still
+  // exits 0, unless told to stop on errors: -xerror.
+  std::vector<std::string> args = {"-nostdin", "-v", "error", "-xerror", "-y", "-f", "rawvideo", "-pix_fmt",
                                    keepsAlpha_ ? "rgba" : "rgb24", "-s",
                                    std::to_string(width) + "x" + std::to_string(height), "-framerate",
                                    std::to_string(rate.timeScale) + "/" + std::to_string(rate.frameDuration),
@@ -206,6 +208,9 @@ void VideoWriter::WriteFrame(const std::vector<uint8_t>& bytes) {
 
 void VideoWriter::Finish() {
   if (encoder_->process->Wait() != 0) throw CliError(EncoderFailure("ffmpeg failed"));
+  // At this verbosity ffmpeg says nothing unless something went wrong, and
+  // some of its write errors (closing the file) never reach its exit code.
+  if (!encoder_->process->LastErrorLine().empty()) throw CliError(EncoderFailure(""));
   // ffmpeg has closed the file; it is flushed to disk before it is renamed.
   encoder_->file.Commit();
 }
