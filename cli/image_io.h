@@ -28,8 +28,8 @@ ImageFormatSupport ImageOutputSupport(const std::string& path);
 
 // The whole file of `image` (8- or 16-bit samples, 3 or 4 channels) in the
 // format the extension of `path` names, encoded in memory: no codec writes
-// to the disk itself, so none can leave a half-written file or end the
-// process on a write error. `path` names the file in messages.
+// into the output's folder, so none can leave a half-written file there or
+// end the process on a write error. `path` names the file in messages.
 std::vector<uint8_t> EncodeImage(const std::string& path, const Image& image);
 
 // Writes `image` to `path` whole or not at all (see pending_file.h): on any

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "cli_error.h"
@@ -32,10 +33,14 @@ std::string PendingError() { return FirstLine(OIIO::geterror()); }
 // Some decoders under OpenImageIO (libpng's default error handler) print
 // their complaints straight to stderr, besides reporting them to us. The
 // command tells the user in one line of its own, so stderr is muted while a
-// file is decoded or encoded.
+// file is decoded or encoded. Standard error is one per process: files
+// coded at once on several threads share one muting, the last to finish
+// restores it.
 class MutedStderr {
  public:
   MutedStderr() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (users_++ > 0) return;
     std::fflush(stderr);
     saved_ = ::dup(2);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -43,16 +48,20 @@ class MutedStderr {
     if (null >= 0) ::close(null);
   }
   ~MutedStderr() {
-    if (saved_ < 0) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (--users_ > 0 || saved_ < 0) return;
     std::fflush(stderr);
     ::dup2(saved_, 2);
     ::close(saved_);
+    saved_ = -1;
   }
   MutedStderr(const MutedStderr&) = delete;
   MutedStderr& operator=(const MutedStderr&) = delete;
 
  private:
-  int saved_ = -1;
+  static inline std::mutex mutex_;
+  static inline int users_ = 0;
+  static inline int saved_ = -1;
 };
 
 SampleType SampleTypeOf(const OIIO::ImageSpec& imageSpec) {
