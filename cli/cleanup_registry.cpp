@@ -51,7 +51,7 @@ void EndChildrenNow() {
   int pids[kChildSlots];
   for (size_t i = 0; i < kChildSlots; ++i) {
     pids[i] = gChildren[i].load();
-    if (pids[i] > 0) ::kill(-pids[i], SIGKILL);  // its whole process group
+    if (pids[i] > 0 && ::kill(-pids[i], SIGKILL) != 0) ::kill(pids[i], SIGKILL);  // its whole process group
   }
   // Gone before its files are removed: a child still running could create
   // its output after the name was unlinked.

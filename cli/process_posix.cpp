@@ -204,7 +204,8 @@ int ChildProcess::Wait() {
 
 void ChildProcess::Kill() {
   if (pid_ <= 0 || status_) return;
-  ::kill(-pid_, SIGKILL);  // its process group: whatever it started goes too
+  // Its process group, so that whatever it started goes too.
+  if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
   CloseStdin();
   CloseFd(stdoutFd_);
   Wait();

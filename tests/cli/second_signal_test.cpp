@@ -58,7 +58,9 @@ class RunningBrivane {
   }
   bool started() const { return pid_ > 0; }
   int pid() const { return pid_; }
-  void Signal(int signal) const { ::kill(pid_, signal); }
+  void Signal(int signal) const {
+    if (!status_) ::kill(pid_, signal);  // never a reaped pid, which may be another process's
+  }
 
   // The exit code (128 + signal when killed by one), or nothing if it is
   // still running after `limit`.
@@ -95,6 +97,19 @@ std::vector<int> ChildrenOf(int parent) {
     if (ppid == parent) children.push_back(std::stoi(name));
   }
   return children;
+}
+
+// The processor time `pid` has used so far.
+std::chrono::milliseconds CpuTimeOf(int pid) {
+  const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return {};
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  long long ticks = 0;
+  for (int index = 3; fields >> field && index <= 15; ++index)
+    if (index == 14 || index == 15) ticks += std::stoll(field);  // utime, stime
+  return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
 }
 
 bool ProcessExists(int pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
@@ -134,7 +149,10 @@ TEST(SecondSignalTest, EndsALongFrameAtOnceWithTheFirstSignalsCode) {
     RunningBrivane run({"render", "--frame", "300000000", "--size", "64x64", "--quiet", "-o", dir / "far.png"},
                        log / "stderr");
     ASSERT_TRUE(run.started());
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // well inside the frame
+    // Starting takes a fraction of this, even in a sanitizer build: then the
+    // run is well inside the frame, which takes half a minute.
+    while (CpuTimeOf(run.pid()) < std::chrono::milliseconds(1000) && !run.WaitFor(std::chrono::milliseconds(20))) {
+    }
     ExpectSecondSignalEndsAtOnce(run, pair);
     EXPECT_NE(ReadBytes(log / "stderr").find("stopping at once"), std::string::npos) << ReadBytes(log / "stderr");
     EXPECT_EQ(dir.Files(), std::vector<std::string>{});
