@@ -1,5 +1,7 @@
 #include "pending_file.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -8,13 +10,6 @@
 #include "cli_error.h"
 #include "file_calls.h"
 
-#ifdef _WIN32
-#include <process.h>
-#define BRIVANE_GETPID _getpid
-#else
-#include <unistd.h>
-#define BRIVANE_GETPID ::getpid
-#endif
 
 namespace brivane_cli {
 namespace {
@@ -27,7 +22,7 @@ constexpr size_t kWriteChunk = 64 * 1024;
 // Distinct temporary names within one process, and across processes by pid.
 std::string UniqueTag() {
   static std::atomic<unsigned> counter{0};
-  return std::to_string(BRIVANE_GETPID()) + "-" + std::to_string(counter++);
+  return std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
 // Paths are UTF-8 on every build; a Windows std::filesystem would otherwise
