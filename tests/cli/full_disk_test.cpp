@@ -15,6 +15,7 @@
 
 #include "image_io.h"
 #include "process.h"
+#include "output_checks.h"
 #include "run_brivane.h"
 #include "sha256.h"
 
@@ -23,14 +24,8 @@ namespace {
 using cli_test::Lines;
 using cli_test::RunBrivane;
 using cli_test::RunResult;
+using cli_test::ReadBytes;
 using cli_test::ScratchDir;
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // A 2 MB tmpfs on a fresh folder, unmounted (lazily, should a file still be
 // open) and removed with the object.
@@ -65,15 +60,7 @@ class SmallDisk {
     ASSERT_TRUE(fill) << "the filling file itself did not fit";
   }
 
-  // Names of the temporary files left on the disk.
-  std::vector<std::string> TemporaryFiles() const {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
-      const std::string name = entry.path().filename().string();
-      if (name.find(".partial-") != std::string::npos) names.push_back(name);
-    }
-    return names;
-  }
+  std::vector<std::string> TemporaryFiles() const { return cli_test::TemporaryFilesIn(folder_); }
 
  private:
   ScratchDir scratch_;

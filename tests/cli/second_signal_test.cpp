@@ -17,21 +17,16 @@
 #include "cleanup_registry.h"
 #include "pending_file.h"
 #include "process.h"
+#include "output_checks.h"
 #include "run_brivane.h"
 
 extern char** environ;
 
 namespace {
 
+using cli_test::ReadBytes;
 using cli_test::ScratchDir;
 using Clock = std::chrono::steady_clock;
-
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
 
 // The built program, started and left running; killed if the test leaves
 // it running.
@@ -114,11 +109,7 @@ std::chrono::milliseconds CpuTimeOf(int pid) {
 
 bool ProcessExists(int pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
 
-bool AnyTemporaryFile(const ScratchDir& dir) {
-  for (const std::string& name : dir.Files())
-    if (name.find(".partial-") != std::string::npos) return true;
-  return false;
-}
+bool AnyTemporaryFile(const ScratchDir& dir) { return !cli_test::TemporaryFilesIn(dir.path()).empty(); }
 
 struct SignalPair {
   int first;

@@ -14,12 +14,14 @@
 #include "brivane_main.h"
 #include "file_calls.h"
 #include "process.h"
+#include "output_checks.h"
 #include "run_brivane.h"
 
 namespace brivane_cli {
 namespace {
 
 using cli_test::Lines;
+using cli_test::ReadBytes;
 using cli_test::ScratchDir;
 
 enum class Call { kCreate, kWrite, kSync, kClose, kReplace };
@@ -82,18 +84,7 @@ RunResult RunInProcess(std::vector<std::string> args) {
   return result;
 }
 
-std::string ReadBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-bool AnyTemporaryFile(const ScratchDir& dir) {
-  for (const std::string& name : dir.Files())
-    if (name.find(".partial-") != std::string::npos) return true;
-  return false;
-}
+bool AnyTemporaryFile(const ScratchDir& dir) { return !cli_test::TemporaryFilesIn(dir.path()).empty(); }
 
 // Exit 1, exactly one line that names `output` with the failure's reason
 // (never the temporary name), the old file as it was, nothing else left.
