@@ -166,5 +166,33 @@ TEST(WriteFailureTest, AVideoFailingToReachTheDiskLeavesTheOldOne) {
   }
 }
 
+// The few formats whose writer cannot write to memory (SGI here) encode into
+// a private folder under TMPDIR and are read back: the file still arrives
+// whole and as rendered, the private folder goes, and where it cannot be
+// made the run fails cleanly.
+TEST(WriteFailureTest, AFormatWithoutAMemoryWriterGoesThroughAPrivateFolder) {
+  ScratchDir dir, tmp;
+  const std::string output = dir / "f.sgi";
+  cli_test::RunOptions privateTmp, missingTmp;
+  privateTmp.env = {{"TMPDIR", tmp.path()}};
+  missingTmp.env = {{"TMPDIR", tmp / "missing"}};
+  const cli_test::RunResult write =
+      cli_test::RunBrivane({"render", "--size", "40x30", "--checksum", "--quiet", "--out", output}, privateTmp);
+  ASSERT_EQ(write.exitCode, 0) << write.err;
+  const cli_test::RunResult read =
+      cli_test::RunBrivane({"render", "--input", output, "--amount", "0", "--checksum", "--quiet"});
+  EXPECT_EQ(read.out, write.out);
+  EXPECT_EQ(tmp.Files(), std::vector<std::string>{});
+
+  const std::string oldBytes = ReadBytes(output);
+  const cli_test::RunResult refused =
+      cli_test::RunBrivane({"render", "--size", "40x30", "--frame", "3", "--quiet", "--out", output}, missingTmp);
+  EXPECT_EQ(refused.exitCode, 1);
+  ASSERT_EQ(Lines(refused.err).size(), 1u) << refused.err;
+  EXPECT_NE(refused.err.find("'" + output + "'"), std::string::npos) << refused.err;
+  EXPECT_TRUE(ReadBytes(output) == oldBytes);
+  EXPECT_FALSE(AnyTemporaryFile(dir));
+}
+
 }  // namespace
 }  // namespace brivane_cli
