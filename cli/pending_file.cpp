@@ -10,7 +10,6 @@
 #include "cli_error.h"
 #include "file_calls.h"
 
-
 namespace brivane_cli {
 namespace {
 
