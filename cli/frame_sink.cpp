@@ -25,9 +25,7 @@ ImageFormatSupport RequireImageFormat(const std::string& path) {
 }
 
 void WriteImageFile(const std::string& path, const PixelWorld& world, bool keepAlpha) {
-  PendingFile file(path);
-  WriteImage(file.temporaryPath(), ImageFromWorld(world, keepAlpha));
-  file.Commit();
+  WriteImage(path, ImageFromWorld(world, keepAlpha));
 }
 
 class ImageSequenceSink : public FrameSink {

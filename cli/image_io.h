@@ -2,7 +2,9 @@
 // decodes and encodes them; every failure is a CliError naming the file.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frame_limit.h"
 #include "image.h"
@@ -28,9 +30,14 @@ struct ImageFormatSupport {
 };
 ImageFormatSupport ImageOutputSupport(const std::string& path);
 
-// Writes `image` (8- or 16-bit samples, 3 or 4 channels) in the format the
-// extension of `path` names. The file may be left half-written on failure:
-// callers write to a temporary name.
+// The whole file of `image` (8- or 16-bit samples, 3 or 4 channels) in the
+// format the extension of `path` names, encoded in memory: no codec writes
+// into the output's folder, so none can leave a half-written file there or
+// end the process on a write error. `path` names the file in messages.
+std::vector<uint8_t> EncodeImage(const std::string& path, const Image& image);
+
+// Writes `image` to `path` whole or not at all (see pending_file.h): on any
+// failure the old file, if any, is left as it was.
 void WriteImage(const std::string& path, const Image& image);
 
 }  // namespace brivane_cli

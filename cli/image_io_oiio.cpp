@@ -1,11 +1,17 @@
 // Image files through OpenImageIO.
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "cli_error.h"
 #include "image_io.h"
@@ -27,10 +33,14 @@ std::string PendingError() { return FirstLine(OIIO::geterror()); }
 // Some decoders under OpenImageIO (libpng's default error handler) print
 // their complaints straight to stderr, besides reporting them to us. The
 // command tells the user in one line of its own, so stderr is muted while a
-// file is decoded or encoded.
+// file is decoded or encoded. Standard error is one per process: files
+// coded at once on several threads share one muting, the last to finish
+// restores it.
 class MutedStderr {
  public:
   MutedStderr() {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (users_++ > 0) return;
     std::fflush(stderr);
     saved_ = ::dup(2);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
@@ -38,16 +48,20 @@ class MutedStderr {
     if (null >= 0) ::close(null);
   }
   ~MutedStderr() {
-    if (saved_ < 0) return;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (--users_ > 0 || saved_ < 0) return;
     std::fflush(stderr);
     ::dup2(saved_, 2);
     ::close(saved_);
+    saved_ = -1;
   }
   MutedStderr(const MutedStderr&) = delete;
   MutedStderr& operator=(const MutedStderr&) = delete;
 
  private:
-  int saved_ = -1;
+  static inline std::mutex mutex_;
+  static inline int users_ = 0;
+  static inline int saved_ = -1;
 };
 
 SampleType SampleTypeOf(const OIIO::ImageSpec& imageSpec) {
@@ -164,15 +178,15 @@ ImageFormatSupport ImageOutputSupport(const std::string& path) {
   return support;
 }
 
-void WriteImage(const std::string& path, const Image& image) {
-  MutedStderr muted;
-  auto output = OIIO::ImageOutput::create(path);
-  if (!output) throw CliError("cannot write image '" + path + "': " + PendingError());
+namespace {
+
+// The format's own options for `image`, and its samples.
+OIIO::ImageSpec OutputSpec(const OIIO::ImageOutput& output, const Image& image) {
   // OpenEXR stores no 16-bit integers: it would take them as half floats,
   // which drop the low bits near white. 16-bit frames go in as 32-bit floats,
   // which keep every 16-bit value.
   OIIO::TypeDesc fileType = TypeDescOf(image.type);
-  if (image.type == SampleType::kUInt16 && std::string(output->format_name()) == "openexr")
+  if (image.type == SampleType::kUInt16 && std::string(output.format_name()) == "openexr")
     fileType = OIIO::TypeDesc::FLOAT;
   OIIO::ImageSpec imageSpec(image.width, image.height, image.channels, fileType);
   // The samples are straight alpha: stored as given, not un-premultiplied.
@@ -181,11 +195,96 @@ void WriteImage(const std::string& path, const Image& image) {
     imageSpec.channelnames = {"R", "G", "B", "A"};
     imageSpec.alpha_channel = 3;
   }
-  const void* data = image.type == SampleType::kUInt8    ? static_cast<const void*>(image.u8.data())
-                     : image.type == SampleType::kUInt16 ? static_cast<const void*>(image.u16.data())
-                                                         : static_cast<const void*>(image.f32.data());
-  if (!output->open(path, imageSpec) || !output->write_image(TypeDescOf(image.type), data) || !output->close())
-    throw CliError("cannot write image '" + path + "': " + FirstLine(output->geterror()));
+  return imageSpec;
+}
+
+const void* SamplesOf(const Image& image) {
+  return image.type == SampleType::kUInt8    ? static_cast<const void*>(image.u8.data())
+         : image.type == SampleType::kUInt16 ? static_cast<const void*>(image.u16.data())
+                                             : static_cast<const void*>(image.f32.data());
+}
+
+void Encode(OIIO::ImageOutput& output, const std::string& name, const std::string& path, const Image& image) {
+  if (!output.open(name, OutputSpec(output, image)) || !output.write_image(TypeDescOf(image.type), SamplesOf(image)) ||
+      !output.close())
+    throw CliError("cannot write image '" + path + "': " + FirstLine(output.geterror()));
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& file, const std::string& path) {
+  std::vector<uint8_t> bytes;
+  FILE* in = std::fopen(file.c_str(), "rb");
+  bool ok = in != nullptr;
+  uint8_t buffer[65536];
+  while (ok) {
+    const size_t got = std::fread(buffer, 1, sizeof buffer, in);
+    bytes.insert(bytes.end(), buffer, buffer + got);
+    if (got < sizeof buffer) {
+      ok = std::ferror(in) == 0;
+      break;
+    }
+  }
+  if (in != nullptr) std::fclose(in);
+  if (!ok) throw CliError("cannot write image '" + path + "': its encoded file cannot be read back");
+  return bytes;
+}
+
+// A private folder under the system's temporary folder, removed with the object.
+class PrivateFolder {
+ public:
+  explicit PrivateFolder(const std::string& forPath) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp ? tmp : "/tmp") + "/brivane-encode-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+      throw CliError("cannot write image '" + forPath + "': no private temporary folder: " + std::strerror(errno));
+    path_ = pattern;
+  }
+  ~PrivateFolder() {
+    std::error_code error;
+    fs::remove_all(path_, error);
+  }
+  PrivateFolder(const PrivateFolder&) = delete;
+  PrivateFolder& operator=(const PrivateFolder&) = delete;
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The few formats whose writer takes no memory proxy write into a private
+// temporary folder; the file is read back whole and decoded once, so that a
+// writer that failed quietly there cannot pass a broken file on.
+std::vector<uint8_t> EncodeThroughPrivateFile(const std::string& path, const Image& image) {
+  PrivateFolder folder(path);
+  const std::string file = folder.path() + "/image" + fs::path(path).extension().string();
+  auto output = OIIO::ImageOutput::create(file);
+  if (!output) throw CliError("cannot write image '" + path + "': " + PendingError());
+  Encode(*output, file, path, image);
+  std::unique_ptr<OIIO::ImageInput> check = OIIO::ImageInput::open(file);
+  std::vector<float> samples;
+  if (check) samples.resize(static_cast<size_t>(check->spec().image_pixels()) * static_cast<size_t>(check->spec().nchannels));
+  if (!check || !check->read_image(0, 0, 0, check->spec().nchannels, OIIO::TypeDesc::FLOAT, samples.data())) {
+    OIIO::geterror();
+    throw CliError("cannot write image '" + path + "': the encoded file does not read back");
+  }
+  check->close();
+  return ReadWholeFile(file, path);
+}
+
+}  // namespace
+
+std::vector<uint8_t> EncodeImage(const std::string& path, const Image& image) {
+  MutedStderr muted;
+  std::vector<uint8_t> bytes;
+  OIIO::Filesystem::IOVecOutput memory(bytes);
+  auto output = OIIO::ImageOutput::create(path);
+  if (!output) throw CliError("cannot write image '" + path + "': " + PendingError());
+  if (!output->supports("ioproxy")) {
+    output.reset();
+    return EncodeThroughPrivateFile(path, image);
+  }
+  if (!output->set_ioproxy(&memory)) throw CliError("cannot write image '" + path + "': " + FirstLine(output->geterror()));
+  Encode(*output, path, path, image);
+  return bytes;
 }
 
 }  // namespace brivane_cli

@@ -1,7 +1,7 @@
 // Image files through the header-only stb decoders, for builds without
 // OpenImageIO (the Windows build). Reads what stb_image reads (PNG, JPEG, BMP,
 // TGA, GIF, PSD, PNM) with 8- or 16-bit samples kept as they are; writes PNG,
-// 8- or 16-bit, RGB or RGBA.
+// 8- or 16-bit, RGB or RGBA, encoded in memory.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
@@ -206,17 +206,13 @@ ImageFormatSupport ImageOutputSupport(const std::string& path) {
   return support;
 }
 
-void WriteImage(const std::string& path, const Image& image) {
+std::vector<uint8_t> EncodeImage(const std::string& path, const Image& image) {
   if (!IsPngName(path)) throw CliError("cannot write image '" + path + "': this build writes PNG only");
   if ((image.channels != 3 && image.channels != 4) ||
       (image.type != SampleType::kUInt8 && image.type != SampleType::kUInt16)) {
     throw CliError("cannot write image '" + path + "': PNG takes 8- or 16-bit RGB or RGBA");
   }
-  const std::vector<uint8_t> png = EncodePng(image, path);
-  std::ofstream file(FilePath(path), std::ios::binary | std::ios::trunc);
-  file.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-  file.close();
-  if (!file) throw CliError("cannot write image '" + path + "': the file cannot be written");
+  return EncodePng(image, path);
 }
 
 }  // namespace brivane_cli

@@ -1,6 +1,9 @@
-// Ctrl-C: the signal only raises a flag. The stand-in host answers the
-// plug-in's CheckAbort and ReportProgress with a non-zero code while the flag
-// is up, the render loop discards the frame in progress and stops.
+// Ctrl-C and SIGTERM. The first signal only raises a flag: the stand-in host
+// answers the plug-in's CheckAbort and ReportProgress with a non-zero code
+// while the flag is up, the render loop discards the frame in progress and
+// stops. A second signal ends the run at once, from the handler: children
+// killed, temporary files removed (see cleanup_registry.h), and the exit code
+// that of the first signal.
 #pragma once
 
 #include <atomic>
@@ -11,7 +14,7 @@ namespace brivane_cli {
 // returns the flag they raise.
 const std::atomic<bool>& InstallInterruptHandler();
 
-// The exit code for the signal that raised the flag: 128 + its number.
+// The exit code for the first signal that raised the flag: 128 + its number.
 int InterruptExitCode();
 
 }  // namespace brivane_cli

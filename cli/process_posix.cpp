@@ -1,5 +1,6 @@
 // ChildProcess on POSIX: posix_spawn with an argument vector.
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cleanup_registry.h"
 #include "cli_error.h"
 #include "process.h"
 
@@ -89,8 +91,27 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
 
+  // No signal may come between the start and the registration: a second
+  // one would end the run with this child left running.
+  sigset_t interrupts, previous;
+  sigemptyset(&interrupts);
+  sigaddset(&interrupts, SIGINT);
+  sigaddset(&interrupts, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &interrupts, &previous);
   pid_t pid = -1;
   const int spawnError = ::posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ);
+  bool registered = false;
+  if (spawnError == 0) {
+    try {
+      RegisterChild(pid);
+      registered = true;
+    } catch (const CliError&) {
+      ::kill(pid, SIGKILL);
+      while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attributes);
   if (options.pipeStdin) ::close(stdinPipe[0]);
@@ -102,6 +123,12 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     CloseFd(stdoutFd_);
     CloseFd(stderrFd_);
     throw CliError("cannot start '" + program + "': " + std::strerror(spawnError));
+  }
+  if (!registered) {
+    CloseFd(stdinFd_);
+    CloseFd(stdoutFd_);
+    CloseFd(stderrFd_);
+    throw CliError("cannot start '" + program + "': too many programs are running");
   }
   pid_ = pid;
 }
@@ -158,6 +185,12 @@ void ChildProcess::CloseStdin() { CloseFd(stdinFd_); }
 int ChildProcess::Wait() {
   if (status_) return *status_;
   CloseStdin();
+  // Wait for the end but leave the child unreaped until it is out of the
+  // registry, so that its pid cannot meanwhile be given to another process.
+  siginfo_t info{};
+  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) < 0 && errno == EINTR) {
+  }
+  UnregisterChild(pid_);
   int status = 0;
   while (::waitpid(pid_, &status, 0) < 0) {
     if (errno != EINTR) {
@@ -171,7 +204,8 @@ int ChildProcess::Wait() {
 
 void ChildProcess::Kill() {
   if (pid_ <= 0 || status_) return;
-  ::kill(pid_, SIGKILL);
+  // Its process group, so that whatever it started goes too.
+  if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
   CloseStdin();
   CloseFd(stdoutFd_);
   Wait();

@@ -59,6 +59,8 @@ class VideoWriter {
   void Finish();
 
  private:
+  std::string EncoderFailure(const std::string& fallback) const;
+
   struct Encoder;
   std::string path_;
   bool keepsAlpha_ = false;

@@ -157,7 +157,9 @@ VideoWriter::VideoWriter(const std::string& path, int32_t width, int32_t height,
 
   // yuv420p needs even sides: odd sizes get one black column or row.
   const std::string evenSides = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
-  std::vector<std::string> args = {"-nostdin", "-v", "error", "-y", "-f", "rawvideo", "-pix_fmt",
+  // ffmpeg reports a failed write of the file's end (a full disk) and still
+  // exits 0, unless told to stop on errors: -xerror.
+  std::vector<std::string> args = {"-nostdin", "-v", "error", "-xerror", "-y", "-f", "rawvideo", "-pix_fmt",
                                    keepsAlpha_ ? "rgba" : "rgb24", "-s",
                                    std::to_string(width) + "x" + std::to_string(height), "-framerate",
                                    std::to_string(rate.timeScale) + "/" + std::to_string(rate.frameDuration),
@@ -185,16 +187,31 @@ VideoWriter::~VideoWriter() {
   if (encoder_ && encoder_->process) encoder_->process->Kill();
 }
 
+// ffmpeg's complaint, with the output's name where it names the temporary
+// file: the user never asked for that one.
+std::string VideoWriter::EncoderFailure(const std::string& fallback) const {
+  std::string line = Explain(*encoder_->process, fallback);
+  const std::string& temporary = encoder_->file.temporaryPath();
+  for (const std::string& name : {FileArgument(temporary), temporary}) {
+    for (size_t at = line.find(name); at != std::string::npos; at = line.find(name, at + path_.size()))
+      line.replace(at, name.size(), path_);
+  }
+  return "cannot write video '" + path_ + "': " + line;
+}
+
 void VideoWriter::WriteFrame(const std::vector<uint8_t>& bytes) {
   if (!encoder_->process->WriteAll(bytes.data(), bytes.size())) {
     encoder_->process->Wait();
-    throw CliError("cannot write video '" + path_ + "': " + Explain(*encoder_->process, "ffmpeg stopped"));
+    throw CliError(EncoderFailure("ffmpeg stopped"));
   }
 }
 
 void VideoWriter::Finish() {
-  if (encoder_->process->Wait() != 0)
-    throw CliError("cannot write video '" + path_ + "': " + Explain(*encoder_->process, "ffmpeg failed"));
+  if (encoder_->process->Wait() != 0) throw CliError(EncoderFailure("ffmpeg failed"));
+  // At this verbosity ffmpeg says nothing unless something went wrong, and
+  // some of its write errors (closing the file) never reach its exit code.
+  if (!encoder_->process->LastErrorLine().empty()) throw CliError(EncoderFailure(""));
+  // ffmpeg has closed the file; it is flushed to disk before it is renamed.
   encoder_->file.Commit();
 }
 
