@@ -17,6 +17,9 @@ namespace {
 // only between times further apart. 0.1 ms is far below any frame period.
 constexpr double kSameTimeSeconds = 1e-4;
 
+// The rate until the times say otherwise.
+constexpr FrameRate kFallbackRate{25, 1};
+
 // A rate faster than this is noise in the gaps, not a frame period.
 constexpr double kShortestPeriodSeconds = 1.0 / 1000.0;
 
@@ -55,6 +58,13 @@ double ApproximateGcd(double a, double b, double tolerance) {
     b = remainder;
   }
   return a;
+}
+
+// Whether `seconds` is a whole number (1 or more) of frames at `rate`.
+bool IsWholeFramesAt(double seconds, FrameRate rate) {
+  const double frames = seconds * static_cast<double>(rate.timeScale) / static_cast<double>(rate.frameDuration);
+  const double whole = std::round(frames);
+  return whole >= 1.0 && std::fabs(frames - whole) <= kRateTolerance * whole;
 }
 
 }  // namespace
@@ -118,7 +128,7 @@ void RateGuess::Observe(double seconds) {
       const double period = period_ > 0.0 ? ApproximateGcd(period_, gap, kSameTimeSeconds) : gap;
       if (period >= kShortestPeriodSeconds) {
         period_ = period;
-        rate_ = RateFromPeriod(period_);
+        rate_ = IsWholeFramesAt(period_, kFallbackRate) ? kFallbackRate : RateFromPeriod(period_);
       }
     }
   }

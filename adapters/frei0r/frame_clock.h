@@ -32,8 +32,10 @@ RateTextKind ParseFrameRate(const char* text, FrameRate* rate);
 
 // Infers the rate from the times of the frames an instance sees: the frame
 // period is the approximate greatest common divisor of the gaps between
-// them (frames may come with gaps), then named as N/M with M 1, 1001 or
-// 1000. 25 fps until a gap has been seen.
+// them (frames may come with gaps, or out of order), named as N/M with M 1,
+// 1001 or 1000. 25 fps until a gap has been seen, and for as long as every
+// gap is a whole number of 25 fps frames: a worker that sees every fourth
+// frame of a 25 fps timeline stays at 25 instead of reading 6.25.
 class RateGuess {
  public:
   void Observe(double seconds);
