@@ -4,7 +4,7 @@ GStreamer draw snow over a small generated plate into raw RGBA frames, turns
 them into Brivane's canonical A,R,G,B bytes and compares each frame's SHA-256
 with `brivane render --input <the same plate> --fps R --frames A-B --checksum`.
 
-Usage: host_frames_test.py CASE --brivane BIN --frei0r-dir DIR --sanitized 0|1
+Usage: host_frames_test.py CASE --brivane BIN --frei0r-dir DIR --share-dir DIR --sanitized 0|1
 Exit 0 passed, 1 failed, 77 skipped (the reason on stdout).
 """
 
@@ -65,10 +65,18 @@ def argb_sums(path, width, height):
     return sums
 
 
+def mlt_data_folder():
+    for folder in ("/usr/share/mlt-7", "/usr/local/share/mlt-7"):
+        if os.path.isdir(os.path.join(folder, "frei0r")):
+            return folder
+    raise Skipped("MLT's data folder (share/mlt-7) was not found")
+
+
 class Case:
     def __init__(self, options, work):
         self.brivane = options.brivane
         self.frei0r_dir = options.frei0r_dir
+        self.share_dir = options.share_dir
         self.work = work
         self.env = dict(os.environ)
         self.env["FREI0R_PATH"] = self.frei0r_dir
@@ -231,6 +239,20 @@ class Case:
             if explanation not in text:
                 raise Failed(f"melt -query does not show '{explanation}':\n{done.stdout}")
         print("melt -query shows the ten parameters with their explanations")
+        # The metadata file the build writes replaces the generated one where
+        # MLT reads its data: a copy of MLT's data folder with the file added.
+        data = self.path("mlt-data")
+        shutil.copytree(mlt_data_folder(), data)
+        shutil.copy(os.path.join(self.share_dir, "mlt-7", "frei0r", "filter_frei0r.brivane.yml"),
+                    os.path.join(data, "frei0r"))
+        env = dict(self.env)
+        env["MLT_DATA"] = data
+        done = run([melt, "-query", "filter=frei0r.brivane"], env, self.work)
+        text = " ".join(done.stdout.split())
+        for shown in ["title: Brivane snow", "title: Flake Size", "maximum: 8", "minimum: -15", "animation: no"]:
+            if shown not in text:
+                raise Failed(f"with the built metadata file melt -query does not show '{shown}':\n{done.stdout}")
+        print("melt -query reads the built metadata file")
 
     # --- GStreamer ------------------------------------------------------
 
@@ -274,6 +296,7 @@ def main():
     parser.add_argument("case")
     parser.add_argument("--brivane", required=True)
     parser.add_argument("--frei0r-dir", required=True)
+    parser.add_argument("--share-dir", required=True)
     parser.add_argument("--sanitized", default="0")
     options = parser.parse_args()
     method = getattr(Case, "case_" + options.case, None)
