@@ -32,8 +32,9 @@ std::string PluginMessage(const HostOutput& output) {
 
 }  // namespace
 
-FilterInstance::FilterInstance(const PluginCatalog& catalog, unsigned width, unsigned height)
-    : catalog_(catalog),
+FilterInstance::FilterInstance(std::shared_ptr<const PluginCatalog> catalog, unsigned width, unsigned height)
+    : catalogHold_(std::move(catalog)),
+      catalog_(*catalogHold_),
       width_(static_cast<int32_t>(width)),
       height_(static_cast<int32_t>(height)),
       pixels_(size_t{width} * size_t{height}),

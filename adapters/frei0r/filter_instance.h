@@ -19,7 +19,7 @@ class FilterInstance {
  public:
   // Throws std::bad_alloc when the buffers cannot be had. An effect that
   // cannot be set up leaves the instance passing frames through, said once.
-  FilterInstance(const PluginCatalog& catalog, unsigned width, unsigned height);
+  FilterInstance(std::shared_ptr<const PluginCatalog> catalog, unsigned width, unsigned height);
   ~FilterInstance();
 
   FilterInstance(const FilterInstance&) = delete;
@@ -38,6 +38,7 @@ class FilterInstance {
   void SetUp();
 
   std::mutex mutex_;
+  std::shared_ptr<const PluginCatalog> catalogHold_;  // keeps the library loaded
   const PluginCatalog& catalog_;
   int32_t width_;
   int32_t height_;

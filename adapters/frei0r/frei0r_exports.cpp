@@ -16,12 +16,12 @@ namespace {
 
 // Hosts call f0r_init and f0r_deinit once per filter they open (ffmpeg does,
 // per instance), and a deinit may come while another instance is alive: they
-// are only counted. The catalog stays loaded for the process's life.
+// are only counted. The catalog stays loaded while the filter is.
 std::atomic<int> gInitCount{0};
 
 const brivane_frei0r::PluginCatalog* Catalog() noexcept {
   try {
-    return &brivane_frei0r::FilterCatalog();
+    return brivane_frei0r::FilterCatalog().get();
   } catch (...) {
     return nullptr;
   }
@@ -73,9 +73,7 @@ void f0r_get_param_info(f0r_param_info_t* info, int param_index) {
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
   try {
-    const brivane_frei0r::PluginCatalog* catalog = Catalog();
-    if (catalog == nullptr) return nullptr;
-    return new brivane_frei0r::FilterInstance(*catalog, width, height);
+    return new brivane_frei0r::FilterInstance(brivane_frei0r::FilterCatalog(), width, height);
   } catch (...) {
     return nullptr;
   }

@@ -61,19 +61,19 @@ std::string LibraryBesideFilter() {
   return folder + "/brivane/libbrivane.so";
 }
 
-const PluginCatalog& FilterCatalog() {
-  // Hosts read parameter names through pointers they keep, so the catalog
-  // lives as long as the process: it is never freed.
-  static PluginCatalog* catalog = nullptr;
+std::shared_ptr<const PluginCatalog> FilterCatalog() {
+  // Hosts keep the parameter names' addresses: the catalog is loaded once
+  // and stays until the filter is unloaded.
+  static std::shared_ptr<const PluginCatalog> catalog;
   static std::once_flag once;
   std::call_once(once, [] {
-    catalog = LoadCatalog(LibraryBesideFilter()).release();
+    catalog = LoadCatalog(LibraryBesideFilter());
     if (!catalog->loaded()) {
       std::fprintf(stderr, "brivane frei0r filter: %s; frames pass through unchanged\n",
                    catalog->failure.c_str());
     }
   });
-  return *catalog;
+  return catalog;
 }
 
 }  // namespace brivane_frei0r

@@ -33,9 +33,10 @@ std::unique_ptr<PluginCatalog> LoadCatalog(const std::string& path);
 // below the frei0r folder, which hosts do not scan for filters.
 std::string LibraryBesideFilter();
 
-// The process's catalog of the library beside the filter, loaded at the
-// first call (which says on stderr, once, when the library cannot be used)
-// and kept until the process ends.
-const PluginCatalog& FilterCatalog();
+// The catalog of the library beside the filter, loaded at the first call
+// (which says on stderr, once, when the library cannot be used) and kept
+// while the filter stays loaded; instances share it, so one that outlives the
+// filter's own teardown (a host closing its filters at exit) still has it.
+std::shared_ptr<const PluginCatalog> FilterCatalog();
 
 }  // namespace brivane_frei0r

@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <limits>
-#include <regex>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -244,32 +244,48 @@ TEST(RgbaShuffle, MovesBytesOnlyAndComesBack) {
   EXPECT_EQ(out, rgba);
 }
 
+// The attributes of each <parameter ...> tag of an effect description.
+std::vector<std::map<std::string, std::string>> ParameterTags(const std::string& xml) {
+  std::vector<std::map<std::string, std::string>> tags;
+  for (size_t at = xml.find("<parameter "); at != std::string::npos; at = xml.find("<parameter ", at + 1)) {
+    const size_t end = xml.find('>', at);
+    std::map<std::string, std::string> attributes;
+    for (size_t eq = xml.find("=\"", at); eq < end; eq = xml.find("=\"", eq + 1)) {
+      const size_t nameStart = xml.rfind(' ', eq) + 1;
+      const size_t valueEnd = xml.find('"', eq + 2);
+      attributes[xml.substr(nameStart, eq - nameStart)] = xml.substr(eq + 2, valueEnd - eq - 2);
+    }
+    tags.push_back(attributes);
+  }
+  return tags;
+}
+
 // Kdenlive sends shown value / factor; the filter must turn that back into
 // the shown value in the effect's units, across each slider's whole range.
 TEST(KdenliveEffect, EachSlidersShownValueReachesTheEffectUnchanged) {
   ASSERT_TRUE(Catalog().loaded()) << Catalog().failure;
   const std::string xml = KdenliveEffect(Catalog().params);
-  const std::regex parameter(R"re(<parameter type="(\w+)" name="([^"]+)" default="([^"]+)" min="([^"]+)" max="([^"]+)" factor="([^"]+)")re");
   int sliders = 0;
-  for (auto it = std::sregex_iterator(xml.begin(), xml.end(), parameter); it != std::sregex_iterator(); ++it) {
-    const std::string name = (*it)[2];
+  for (const auto& attributes : ParameterTags(xml)) {
+    const std::string name = attributes.at("name");
     if (name == "Shutter Angle") {
-      EXPECT_EQ(ShutterRawFromFrei0r(std::stod((*it)[5]) / std::stod((*it)[6])), 65536);
+      EXPECT_EQ(ShutterRawFromFrei0r(std::stod(attributes.at("max")) / std::stod(attributes.at("factor"))), 65536);
       continue;
     }
+    if (!attributes.count("factor")) continue;
     ++sliders;
     const ParamSlider& slider = Slider(name);
-    const double factor = std::stod((*it)[6]);
-    for (int field : {3, 4, 5}) {
-      const double shown = std::stod((*it)[field]);
+    const double factor = std::stod(attributes.at("factor"));
+    for (const char* field : {"default", "min", "max"}) {
+      const double shown = std::stod(attributes.at(field));
       EXPECT_EQ(SliderRawFromFrei0r(shown / factor, slider), static_cast<int32_t>(std::llround(shown * 65536)))
           << name << " shown " << shown;
     }
-    EXPECT_EQ(std::stod((*it)[3]), slider.defaultValue / 65536.0) << name;
-    EXPECT_EQ(std::stod((*it)[4]), slider.validMin / 65536.0) << name;
-    EXPECT_EQ(std::stod((*it)[5]), slider.validMax / 65536.0) << name;
+    EXPECT_EQ(std::stod(attributes.at("default")), slider.defaultValue / 65536.0) << name;
+    EXPECT_EQ(std::stod(attributes.at("min")), slider.validMin / 65536.0) << name;
+    EXPECT_EQ(std::stod(attributes.at("max")), slider.validMax / 65536.0) << name;
     // The integrated sliders cannot follow keyframes: see the README.
-    EXPECT_EQ((*it)[1], name == "Speed" || name == "Frequency" ? "constant" : "animated") << name;
+    EXPECT_EQ(attributes.at("type"), name == "Speed" || name == "Frequency" ? "constant" : "animated") << name;
   }
   EXPECT_EQ(sliders, 7);
   EXPECT_NE(xml.find("name=\"Quality\""), std::string::npos);
