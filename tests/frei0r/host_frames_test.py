@@ -200,24 +200,29 @@ class Case:
 
     # --- melt -----------------------------------------------------------
 
-    def melt(self, clip, frames, settings, out, consumer_extra=()):
+    def melt(self, clip, frames, settings, out, consumer_extra=(), rate=(25, 1)):
         melt = need("melt")
         profile = self.path("profile")
         with open(profile, "w") as f:
-            f.write("description=320x180 25\nframe_rate_num=25\nframe_rate_den=1\nwidth=320\nheight=180\n"
-                    "progressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=16\n"
+            f.write(f"description=320x180\nframe_rate_num={rate[0]}\nframe_rate_den={rate[1]}\nwidth=320\n"
+                    "height=180\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=16\n"
                     "display_aspect_den=9\ncolorspace=709\n")
         run([melt, "-profile", profile, clip, "in=0", f"out={frames - 1}", "-filter", "frei0r.brivane", *settings,
              "-consumer", f"avformat:{self.path(out)}", "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba",
              "terminate_on_pause=1", *consumer_extra], self.env, self.work)
         return argb_sums(self.path(out), 320, 180)
 
+    def clip(self, plate, rate, name):
+        """The plate's PNG frames in a video file: MLT decodes it to the same RGBA."""
+        clip = self.path(name)
+        run([need("ffmpeg"), "-nostdin", "-hide_banner", "-loglevel", "error", "-framerate", rate,
+             "-start_number", "0", "-i", plate, "-c:v", "png", "-pix_fmt", "rgba", "-y", clip], self.env, self.work)
+        return clip
+
     def case_melt_in_order_and_parallel(self):
         need("melt")
         plate = self.plate(320, 180, 25, 12)
-        clip = self.path("clip.mov")  # PNG frames in a video file: decoded to the same RGBA
-        run([need("ffmpeg"), "-nostdin", "-hide_banner", "-loglevel", "error", "-framerate", "25",
-             "-start_number", "0", "-i", plate, "-c:v", "png", "-pix_fmt", "rgba", "-y", clip], self.env, self.work)
+        clip = self.clip(plate, "25", "clip.mov")
         settings = ["Amount=0.5", "Flake Size=0.6", "Shutter Angle=0.5"]
         expected = self.expected(plate, "25", 0, 11, ["--amount", "2000", "--flake-size", "3",
                                                       "--shutter-angle", "180"])
@@ -225,6 +230,16 @@ class Case:
         self.compare("melt in order, rate inferred", in_order, expected)
         parallel = self.melt(clip, 12, settings + ["Frame Rate=25"], "parallel.rgba", ["real_time=-4"])
         self.compare("melt with 4 parallel workers (real_time=-4)", parallel, expected)
+        if parallel != in_order:
+            raise Failed("the parallel run differs from the run in order")
+        # At 30000/1001 the workers are told the rate (each sees only every few frames).
+        plate = self.plate(320, 180, "30000/1001", 12, name="ntsc")
+        clip = self.clip(plate, "30000/1001", "ntsc.mov")
+        parallel = self.melt(clip, 12, settings + ["Frame Rate=30000/1001", "Speed=-0.25"], "ntsc.rgba",
+                             ["real_time=-4"], rate=(30000, 1001))
+        self.compare("melt 30000/1001 with 4 parallel workers, Frame Rate set, Speed -0.25 (-0.5)", parallel,
+                     self.expected(plate, "30000/1001", 0, 11, ["--amount", "2000", "--flake-size", "3",
+                                                                "--shutter-angle", "180", "--speed", "-0.5"]))
 
     def case_melt_query(self):
         melt = need("melt")
