@@ -2,24 +2,25 @@
 
 namespace brivane_frei0r {
 
-void RgbaToArgb(const uint8_t* from, uint8_t* to, size_t pixels) {
+namespace {
+
+// Pixel by pixel: byte i of the result is byte Bi of the source, all read
+// before any is written, so `to` may be `from`.
+template <int B0, int B1, int B2, int B3>
+void Reorder(const uint8_t* from, uint8_t* to, size_t pixels) {
   for (size_t i = 0; i < pixels; ++i, from += 4, to += 4) {
-    const uint8_t r = from[0], g = from[1], b = from[2], a = from[3];
-    to[0] = a;
-    to[1] = r;
-    to[2] = g;
-    to[3] = b;
+    const uint8_t p[4] = {from[0], from[1], from[2], from[3]};
+    to[0] = p[B0];
+    to[1] = p[B1];
+    to[2] = p[B2];
+    to[3] = p[B3];
   }
 }
 
-void ArgbToRgba(const uint8_t* from, uint8_t* to, size_t pixels) {
-  for (size_t i = 0; i < pixels; ++i, from += 4, to += 4) {
-    const uint8_t a = from[0], r = from[1], g = from[2], b = from[3];
-    to[0] = r;
-    to[1] = g;
-    to[2] = b;
-    to[3] = a;
-  }
-}
+}  // namespace
+
+void RgbaToArgb(const uint8_t* from, uint8_t* to, size_t pixels) { Reorder<3, 0, 1, 2>(from, to, pixels); }
+
+void ArgbToRgba(const uint8_t* from, uint8_t* to, size_t pixels) { Reorder<1, 2, 3, 0>(from, to, pixels); }
 
 }  // namespace brivane_frei0r
