@@ -163,6 +163,15 @@ class Case:
         got, _ = self.ffmpeg(plate, "25", "0.5|0.75", "later.rgba", 320, 180, before_input=["-copyts", "-ss", "0.2"])
         self.compare("ffmpeg -ss 0.2 -copyts (frames 5-11)", got,
                      self.expected(plate, "25", 5, 11, ["--amount", "2000", "--speed", "1.5"]))
+        # At 30000/1001 the first time is 200.2 ms: frame 6, placed right only with the rate set.
+        plate = self.plate(320, 180, "30000/1001", 12, name="ntsc")
+        got, _ = self.ffmpeg(plate, "30000/1001", "0.5|0.75|0.4|0.3333333333333333|0.4|1|0.5|0.5|y|30000/1001",
+                             "ntsc.rgba", 320, 180, before_input=["-copyts", "-ss", "0.2"])
+        if len(got) != 6:
+            raise Failed(f"ffmpeg -ss 0.2 at 30000/1001 gave {len(got)} frames, not frames 6-11")
+        self.compare("ffmpeg -ss 0.2 -copyts at 30000/1001, Frame Rate set (frames 6-11)", got,
+                     self.expected(plate, "30000/1001", 6, 11, ["--amount", "2000", "--speed", "1.5",
+                                                                "--shutter-angle", "180"]))
 
     def case_ffmpeg_width_720(self):
         self.need_ffmpeg_frei0r()
@@ -240,6 +249,19 @@ class Case:
         self.compare("melt 30000/1001 with 4 parallel workers, Frame Rate set, Speed -0.25 (-0.5)", parallel,
                      self.expected(plate, "30000/1001", 0, 11, ["--amount", "2000", "--flake-size", "3",
                                                                 "--shutter-angle", "180", "--speed", "-0.5"]))
+
+    def case_melt_sliced(self):
+        # threads=0 on the filter: MLT cuts each frame into slices, builds the
+        # instance at the slice's height and updates it from several threads
+        # at once. The filter serialises the calls: no crash, every frame drawn.
+        need("melt")
+        plate = self.plate(320, 180, 25, 6)
+        clip = self.clip(plate, "25", "clip.mov")
+        sliced = self.melt(clip, 6, ["threads=0", "Amount=0.5"], "sliced.rgba", ["real_time=-2"])
+        plain = self.melt(clip, 6, ["Amount=0"], "plain.rgba")
+        if len(sliced) != 6 or any(a == b for a, b in zip(sliced, plain)):
+            raise Failed("sliced rendering did not draw snow on every frame")
+        print("melt with threads=0: 6 frames, each with snow")
 
     def case_melt_query(self):
         melt = need("melt")
