@@ -3,9 +3,10 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <numeric>
 
@@ -19,6 +20,15 @@ constexpr double kSameTimeSeconds = 1e-4;
 
 // The rate until the times say otherwise.
 constexpr FrameRate kFallbackRate{25, 1};
+
+// The rates `auto` names first, in this order: the first at which every time
+// seen is a whole frame. A rate whose frames all fall on the frames of an
+// earlier one (12.5 on 25, 15 on 30) is named as that one: the same times,
+// only the shutter measured in the shorter frames.
+constexpr FrameRate kCommonRates[] = {{25, 1},    {30000, 1001}, {24000, 1001}, {24, 1},
+                                      {30, 1},    {50, 1},       {60000, 1001}, {60, 1},
+                                      {48, 1},    {120000, 1001}, {120, 1},     {100, 1}};
+static_assert(std::size(kCommonRates) < 32, "one bit per common rate");
 
 // A rate faster than this is noise in the gaps, not a frame period.
 constexpr double kShortestPeriodSeconds = 1.0 / 1000.0;
@@ -60,11 +70,10 @@ double ApproximateGcd(double a, double b, double tolerance) {
   return a;
 }
 
-// Whether `seconds` is a whole number (1 or more) of frames at `rate`.
+// Whether `seconds` is a whole number of frames at `rate`.
 bool IsWholeFramesAt(double seconds, FrameRate rate) {
   const double frames = seconds * static_cast<double>(rate.timeScale) / static_cast<double>(rate.frameDuration);
-  const double whole = std::round(frames);
-  return whole >= 1.0 && std::fabs(frames - whole) <= kRateTolerance * whole;
+  return std::fabs(frames - std::round(frames)) <= kRateTolerance * std::max(1.0, std::fabs(frames));
 }
 
 }  // namespace
@@ -120,19 +129,28 @@ FrameRate RateFromPeriod(double seconds) {
   return {n / common, static_cast<int32_t>(1000u / common)};
 }
 
+RateGuess::RateGuess() : commonRates_((uint32_t{1} << std::size(kCommonRates)) - 1) {}
+
 void RateGuess::Observe(double seconds) {
-  if (!std::isfinite(seconds) || std::fabs(seconds) > kLongestSeconds) return;
+  if (!std::isfinite(seconds) || seconds < 0.0 || seconds > kLongestSeconds) return;
+  for (size_t i = 0; i < std::size(kCommonRates); ++i) {
+    if (!IsWholeFramesAt(seconds, kCommonRates[i])) commonRates_ &= ~(uint32_t{1} << i);
+  }
   if (lastSeconds_) {
     const double gap = std::fabs(seconds - *lastSeconds_);
     if (gap >= kSameTimeSeconds) {
       const double period = period_ > 0.0 ? ApproximateGcd(period_, gap, kSameTimeSeconds) : gap;
-      if (period >= kShortestPeriodSeconds) {
-        period_ = period;
-        rate_ = IsWholeFramesAt(period_, kFallbackRate) ? kFallbackRate : RateFromPeriod(period_);
-      }
+      if (period >= kShortestPeriodSeconds) period_ = period;
     }
   }
   lastSeconds_ = seconds;
+
+  rate_ = kFallbackRate;
+  if (commonRates_ != 0) {
+    rate_ = kCommonRates[std::countr_zero(commonRates_)];
+  } else if (period_ > 0.0) {
+    rate_ = RateFromPeriod(period_);
+  }
 }
 
 std::optional<int32_t> FrameAt(double seconds, FrameRate rate) {

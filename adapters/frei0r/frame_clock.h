@@ -30,19 +30,22 @@ struct FrameRate {
 enum class RateTextKind { kAuto, kFixed, kInvalid };
 RateTextKind ParseFrameRate(const char* text, FrameRate* rate);
 
-// Infers the rate from the times of the frames an instance sees: the frame
-// period is the approximate greatest common divisor of the gaps between
-// them (frames may come with gaps, or out of order), named as N/M with M 1,
-// 1001 or 1000. 25 fps until a gap has been seen, and for as long as every
-// gap is a whole number of 25 fps frames: a worker that sees every fourth
-// frame of a 25 fps timeline stays at 25 instead of reading 6.25.
+// Infers the rate from the times of the frames an instance sees, which may
+// come with gaps or out of order: the first of a list of common rates (25,
+// 30000/1001, 24000/1001, 24, 30, 50, ...) at which every time seen is a
+// whole frame, so that a first frame at 3.003 s is already placed at
+// 30000/1001; failing those, the approximate greatest common divisor of the
+// gaps between the times, named N/M with M 1, 1001 or 1000. 25 fps before
+// anything is known.
 class RateGuess {
  public:
+  RateGuess();
   void Observe(double seconds);
   FrameRate rate() const { return rate_; }
 
  private:
   std::optional<double> lastSeconds_;
+  uint32_t commonRates_;  // bit i: every time so far is a whole frame at common rate i
   double period_ = 0.0;
   FrameRate rate_{};
 };

@@ -163,15 +163,19 @@ class Case:
         got, _ = self.ffmpeg(plate, "25", "0.5|0.75", "later.rgba", 320, 180, before_input=["-copyts", "-ss", "0.2"])
         self.compare("ffmpeg -ss 0.2 -copyts (frames 5-11)", got,
                      self.expected(plate, "25", 5, 11, ["--amount", "2000", "--speed", "1.5"]))
-        # At 30000/1001 the first time is 200.2 ms: frame 6, placed right only with the rate set.
+        # At 30000/1001 the first time is 200.2 ms: frame 6, whether the rate is set or inferred
+        # (200.2 ms is a whole frame at 30000/1001, not at 25).
         plate = self.plate(320, 180, "30000/1001", 12, name="ntsc")
         got, _ = self.ffmpeg(plate, "30000/1001", "0.5|0.75|0.4|0.3333333333333333|0.4|1|0.5|0.5|y|30000/1001",
                              "ntsc.rgba", 320, 180, before_input=["-copyts", "-ss", "0.2"])
         if len(got) != 6:
             raise Failed(f"ffmpeg -ss 0.2 at 30000/1001 gave {len(got)} frames, not frames 6-11")
-        self.compare("ffmpeg -ss 0.2 -copyts at 30000/1001, Frame Rate set (frames 6-11)", got,
-                     self.expected(plate, "30000/1001", 6, 11, ["--amount", "2000", "--speed", "1.5",
-                                                                "--shutter-angle", "180"]))
+        expected = self.expected(plate, "30000/1001", 6, 11, ["--amount", "2000", "--speed", "1.5",
+                                                               "--shutter-angle", "180"])
+        self.compare("ffmpeg -ss 0.2 -copyts at 30000/1001, Frame Rate set (frames 6-11)", got, expected)
+        got, _ = self.ffmpeg(plate, "30000/1001", "0.5|0.75|0.4|0.3333333333333333|0.4|1|0.5|0.5|y|auto",
+                             "ntsc-auto.rgba", 320, 180, before_input=["-copyts", "-ss", "0.2"])
+        self.compare("ffmpeg -ss 0.2 -copyts at 30000/1001, rate inferred (frames 6-11)", got, expected)
 
     def case_ffmpeg_width_720(self):
         self.need_ffmpeg_frei0r()
@@ -249,6 +253,12 @@ class Case:
         self.compare("melt 30000/1001 with 4 parallel workers, Frame Rate set, Speed -0.25 (-0.5)", parallel,
                      self.expected(plate, "30000/1001", 0, 11, ["--amount", "2000", "--flake-size", "3",
                                                                 "--shutter-angle", "180", "--speed", "-0.5"]))
+        # Inferred, without a shutter: a worker whose first frame is 0 starts at 25 fps, which
+        # draws frame 0 alike; the others read 30000/1001 from their first time.
+        parallel = self.melt(clip, 12, ["Amount=0.5", "Speed=-0.25"], "ntsc-auto.rgba", ["real_time=-4"],
+                             rate=(30000, 1001))
+        self.compare("melt 30000/1001 with 4 parallel workers, rate inferred", parallel,
+                     self.expected(plate, "30000/1001", 0, 11, ["--amount", "2000", "--speed", "-0.5"]))
 
     def case_melt_sliced(self):
         # threads=0 on the filter: MLT cuts each frame into slices, builds the
