@@ -1,6 +1,7 @@
 // brivane_frei0r_describe --library LIB --mlt FILE --kdenlive FILE --version V
 // Writes MLT's metadata file and Kdenlive's effect description of the frei0r
 // filter, from the sliders the plug-in library declares.
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>

@@ -123,7 +123,7 @@ std::vector<FilterParam> BuildFilterParams(const std::vector<ParamRecord>& slide
   rate.name = "Frame Rate";
   rate.explanation =
       "Frames per second of the timeline, N or N/M (25, 30000/1001); auto (the default) infers it from "
-      "the frame times, 25 until two frames have been seen";
+      "the frame times (25 until they tell)";
   rate.frei0rType = kFrei0rString;
   rate.defaultText = "auto";
   params.push_back(std::move(rate));
