@@ -1,0 +1,134 @@
+#include "effect_description.h"
+
+#include <cstdio>
+
+namespace brivane_frei0r {
+
+namespace {
+
+constexpr const char kTitle[] = "Brivane snow";
+constexpr const char kDescription[] = "Falling snow with depth and motion blur, drawn by the Brivane plug-in";
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", value);
+  return text;
+}
+
+double Real(int32_t fixed16) { return static_cast<double>(fixed16) / 65536.0; }
+
+std::string YamlText(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+std::string XmlText(const std::string& text) {
+  std::string escaped;
+  for (char c : text) {
+    switch (c) {
+      case '&': escaped += "&amp;"; break;
+      case '<': escaped += "&lt;"; break;
+      case '>': escaped += "&gt;"; break;
+      case '"': escaped += "&quot;"; break;
+      default: escaped += c;
+    }
+  }
+  return escaped;
+}
+
+// The slider's top in its own units: what v = 1 gives.
+double Factor(const FilterParam& param) { return SliderTop(param.slider); }
+
+// The two integrated sliders: how far the snow has fallen and swayed sums
+// every earlier frame, which a keyframe at one frame cannot tell the filter.
+bool IsIntegrated(const FilterParam& param) { return param.name == "Speed" || param.name == "Frequency"; }
+
+}  // namespace
+
+std::string MltMetadata(const std::vector<FilterParam>& params, const std::string& version) {
+  std::string y;
+  y += "schema_version: 0.3\n";
+  y += "type: filter\n";
+  y += "identifier: frei0r.brivane\n";
+  y += "title: " + YamlText(kTitle) + "\n";
+  y += "version: " + YamlText(version) + "\n";
+  y += "copyright: \"the Brivane developers\"\n";
+  y += "creator: \"the Brivane developers\"\n";
+  y += "language: en\n";
+  y += "tags:\n  - Video\n";
+  y += "description: " + YamlText(kDescription) + "\n";
+  y += "parameters:\n";
+  for (size_t i = 0; i < params.size(); ++i) {
+    const FilterParam& param = params[i];
+    y += "  - identifier: " + YamlText(std::to_string(i)) + "\n";
+    y += "    title: " + YamlText(param.name) + "\n";
+    y += "    description: " + YamlText(param.explanation) + "\n";
+    y += "    mutable: yes\n";
+    switch (param.kind) {
+      case ParamKind::kSlider: {
+        const double top = Factor(param);
+        y += "    type: float\n";
+        y += "    default: " + Number(param.defaultValue) + "\n";
+        y += "    minimum: " + Number(Real(param.slider.validMin) / top) + "\n";
+        y += "    maximum: " + Number(Real(param.slider.validMax) / top) + "\n";
+        y += std::string("    animation: ") + (IsIntegrated(param) ? "no" : "yes") + "\n";
+        y += "    widget: slider\n";
+        break;
+      }
+      case ParamKind::kShutterAngle:
+        y += "    type: float\n    default: 0\n    minimum: 0\n    maximum: 1\n    animation: yes\n    widget: slider\n";
+        break;
+      case ParamKind::kQuality:
+        y += "    type: boolean\n    default: 1\n    widget: checkbox\n";
+        break;
+      case ParamKind::kFrameRate:
+        y += "    type: string\n    default: " + YamlText(param.defaultText) + "\n    widget: text\n";
+        break;
+    }
+  }
+  return y;
+}
+
+std::string KdenliveEffect(const std::vector<FilterParam>& params) {
+  std::string x;
+  x += "<!DOCTYPE kpartgui>\n";
+  x += "<effect tag=\"frei0r.brivane\" id=\"frei0r.brivane\">\n";
+  x += std::string("  <name>") + kTitle + "</name>\n";
+  x += std::string("  <description>") + kDescription + "</description>\n";
+  x += "  <author>the Brivane developers</author>\n";
+  for (const FilterParam& param : params) {
+    const std::string name = XmlText(param.name);
+    const std::string comment = "    <comment>" + XmlText(param.explanation) + "</comment>\n";
+    switch (param.kind) {
+      case ParamKind::kSlider: {
+        const double top = Factor(param);
+        x += "  <parameter type=\"" + std::string(IsIntegrated(param) ? "constant" : "animated") + "\" name=\"" +
+             name + "\" default=\"" + Number(Real(param.slider.defaultValue)) + "\" min=\"" +
+             Number(Real(param.slider.validMin)) + "\" max=\"" + Number(Real(param.slider.validMax)) +
+             "\" factor=\"" + Number(top) + "\" decimals=\"" + std::to_string(param.slider.precision) + "\">\n";
+        break;
+      }
+      case ParamKind::kShutterAngle:
+        x += "  <parameter type=\"animated\" name=\"" + name +
+             "\" default=\"0\" min=\"0\" max=\"360\" factor=\"360\" suffix=\"°\">\n";
+        break;
+      case ParamKind::kQuality:
+        x += "  <parameter type=\"bool\" name=\"" + name + "\" default=\"1\">\n";
+        break;
+      case ParamKind::kFrameRate:
+        x += "  <parameter type=\"list\" name=\"" + name + "\" default=\"" + XmlText(param.defaultText) +
+             "\" paramlist=\"auto;24000/1001;24;25;30000/1001;30;50;60000/1001;60\">\n";
+        x += "    <paramlistdisplay>Auto,23.976,24,25,29.97,30,50,59.94,60</paramlistdisplay>\n";
+        break;
+    }
+    x += "    <name>" + name + "</name>\n" + comment + "  </parameter>\n";
+  }
+  x += "</effect>\n";
+  return x;
+}
+
+}  // namespace brivane_frei0r

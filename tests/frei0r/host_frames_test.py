@@ -1,0 +1,368 @@
+#!/usr/bin/env python3
+"""The frei0r filter inside real hosts, headless: each case has ffmpeg, melt or
+GStreamer draw snow over a small generated plate into raw RGBA frames, turns
+them into Brivane's canonical A,R,G,B bytes and compares each frame's SHA-256
+with `brivane render --input <the same plate> --fps R --frames A-B --checksum`.
+
+Usage: host_frames_test.py CASE --brivane BIN --frei0r-dir DIR --share-dir DIR --sanitized 0|1
+Exit 0 passed, 1 failed, 77 skipped (the reason on stdout).
+"""
+
+import argparse
+import hashlib
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+
+SKIP = 77
+TIMEOUT = 240
+
+
+class Failed(Exception):
+    pass
+
+
+class Skipped(Exception):
+    pass
+
+
+def need(program):
+    path = shutil.which(program)
+    if path is None:
+        raise Skipped(f"{program} is not installed (scripts/setup.sh installs it)")
+    return path
+
+
+def run(args, env, cwd, expect_ok=True):
+    """Runs a program (a list of arguments, no shell) and returns it finished."""
+    try:
+        done = subprocess.run(args, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=TIMEOUT)
+    except subprocess.TimeoutExpired:
+        raise Failed(f"{args[0]} did not finish within {TIMEOUT} s: {' '.join(args)}")
+    if expect_ok and done.returncode != 0:
+        raise Failed(f"{' '.join(args)} exited {done.returncode}:\n{done.stderr[-3000:]}")
+    return done
+
+
+def argb_sums(path, width, height):
+    """SHA-256 of each RGBA frame of a raw file, taken over A,R,G,B bytes."""
+    data = open(path, "rb").read()
+    size = width * height * 4
+    if not data or len(data) % size != 0:
+        raise Failed(f"{path} holds {len(data)} bytes, not whole {width}x{height} RGBA frames")
+    sums = []
+    for start in range(0, len(data), size):
+        rgba = data[start:start + size]
+        argb = bytearray(size)
+        argb[0::4] = rgba[3::4]
+        argb[1::4] = rgba[0::4]
+        argb[2::4] = rgba[1::4]
+        argb[3::4] = rgba[2::4]
+        sums.append(hashlib.sha256(argb).hexdigest())
+    return sums
+
+
+def mlt_data_folder():
+    for folder in ("/usr/share/mlt-7", "/usr/local/share/mlt-7"):
+        if os.path.isdir(os.path.join(folder, "frei0r")):
+            return folder
+    raise Skipped("MLT's data folder (share/mlt-7) was not found")
+
+
+class Case:
+    def __init__(self, options, work):
+        self.brivane = options.brivane
+        self.frei0r_dir = options.frei0r_dir
+        self.share_dir = options.share_dir
+        self.work = work
+        self.env = dict(os.environ)
+        self.env["FREI0R_PATH"] = self.frei0r_dir
+        self.env["HOME"] = work  # no ~/.frei0r-1 of the user's
+        self.env["GST_REGISTRY"] = os.path.join(work, "gst-registry.bin")
+        self.env.pop("BRIVANE_FREI0R_TIME_UNIT", None)
+
+    def path(self, name):
+        return os.path.join(self.work, name)
+
+    def plate(self, width, height, rate, frames, name="plate", alpha=True):
+        """PNG frames name.0000.png ... with straight alpha that varies, or
+        RGB without alpha (which ffmpeg converts to RGBA in a new frame)."""
+        ffmpeg = need("ffmpeg")
+        source = f"testsrc2=size={width}x{height}:rate={rate}," + (
+            "format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lt(X,W/2),255,40+mod(X+3*Y+7*N,200))'"
+            if alpha else "format=rgb24")
+        run([ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", source,
+             "-frames:v", str(frames), "-start_number", "0", "-y", self.path(name + ".%04d.png")],
+            self.env, self.work)
+        return self.path(name + ".%04d.png")
+
+    def expected(self, plate, rate, first, last, flags=()):
+        done = run([self.brivane, "render", "--input", plate, "--fps", rate,
+                    "--frames", f"{first}-{last}", "--checksum", "--quiet", *flags], self.env, self.work)
+        lines = [line.split() for line in done.stdout.splitlines()]
+        frames = [int(frame) for frame, _ in lines]
+        if frames != list(range(first, last + 1)):
+            raise Failed(f"brivane render gave frames {frames}")
+        return [digest for _, digest in lines]
+
+    def compare(self, what, got, expected):
+        if len(got) != len(expected):
+            raise Failed(f"{what}: {len(got)} frames, the command line rendered {len(expected)}")
+        wrong = [i for i, (a, b) in enumerate(zip(got, expected)) if a != b]
+        if wrong:
+            raise Failed(f"{what}: frames {wrong} (counted from the first) differ from brivane render")
+        print(f"{what}: {len(got)} frames equal brivane render --checksum")
+
+    # --- ffmpeg ---------------------------------------------------------
+
+    def ffmpeg(self, plate, rate, params, out, width, height, before_input=(), frei0r_path=None):
+        ffmpeg = need("ffmpeg")
+        env = dict(self.env)
+        if frei0r_path is not None:
+            env["FREI0R_PATH"] = frei0r_path
+        filter_text = "format=rgba,frei0r=filter_name=brivane" + (f":filter_params={params}" if params else "")
+        done = run([ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "warning", *before_input,
+                    "-framerate", rate, "-start_number", "0", "-i", plate, "-vf", filter_text,
+                    "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt", "rgba", "-y", self.path(out)],
+                   env, self.work)
+        return argb_sums(self.path(out), width, height), done.stderr
+
+    def need_ffmpeg_frei0r(self):
+        done = run([need("ffmpeg"), "-hide_banner", "-filters"], self.env, self.work)
+        if " frei0r " not in done.stdout:
+            raise Skipped("this ffmpeg has no frei0r filter")
+
+    def case_ffmpeg_25(self):
+        self.need_ffmpeg_frei0r()
+        plate = self.plate(320, 180, 25, 10)
+        # Amount, Speed, Amplitude, Frequency, Flake Size, Source Depth, Opacity, Shutter, Quality, Rate
+        got, _ = self.ffmpeg(plate, "25", "0.5|0.75|0.4|0.5|0.6|0.5|0.8|0.5|y|auto", "out.rgba", 320, 180)
+        self.compare("ffmpeg 25 fps, sliders and a 180 degree shutter", got,
+                     self.expected(plate, "25", 0, 9, ["--amount", "2000", "--speed", "1.5", "--frequency", "1.5",
+                                                       "--flake-size", "3", "--source-depth", "0.5",
+                                                       "--opacity", "0.8", "--shutter-angle", "180"]))
+
+    def case_ffmpeg_ntsc(self):
+        self.need_ffmpeg_frei0r()
+        plate = self.plate(320, 180, "30000/1001", 10)
+        got, _ = self.ffmpeg(plate, "30000/1001", "0.25|-0.5|0.4|0.3333333333333333|0.4|1|0.5|0.5|n|30000/1001",
+                             "set.rgba", 320, 180)
+        self.compare("ffmpeg 30000/1001 set, rising snow (Speed -0.5 gives -1), draft, 180 degrees", got,
+                     self.expected(plate, "30000/1001", 0, 9,
+                                   ["--speed", "-1", "--quality", "draft", "--shutter-angle", "180"]))
+        got, _ = self.ffmpeg(plate, "30000/1001", "", "auto.rgba", 320, 180)
+        self.compare("ffmpeg 30000/1001 inferred", got, self.expected(plate, "30000/1001", 0, 9))
+
+    def case_ffmpeg_copyts(self):
+        self.need_ffmpeg_frei0r()
+        plate = self.plate(320, 180, 25, 12)
+        # The input starts at 0.2 s and keeps its time: the filter sees 200 ms first.
+        got, _ = self.ffmpeg(plate, "25", "0.5|0.75", "later.rgba", 320, 180, before_input=["-copyts", "-ss", "0.2"])
+        self.compare("ffmpeg -ss 0.2 -copyts (frames 5-11)", got,
+                     self.expected(plate, "25", 5, 11, ["--amount", "2000", "--speed", "1.5"]))
+        # At 30000/1001 the first time is 200.2 ms: frame 6, whether the rate is set or inferred
+        # (200.2 ms is a whole frame at 30000/1001, not at 25).
+        plate = self.plate(320, 180, "30000/1001", 12, name="ntsc")
+        got, _ = self.ffmpeg(plate, "30000/1001", "0.5|0.75|0.4|0.3333333333333333|0.4|1|0.5|0.5|y|30000/1001",
+                             "ntsc.rgba", 320, 180, before_input=["-copyts", "-ss", "0.2"])
+        if len(got) != 6:
+            raise Failed(f"ffmpeg -ss 0.2 at 30000/1001 gave {len(got)} frames, not frames 6-11")
+        expected = self.expected(plate, "30000/1001", 6, 11, ["--amount", "2000", "--speed", "1.5",
+                                                               "--shutter-angle", "180"])
+        self.compare("ffmpeg -ss 0.2 -copyts at 30000/1001, Frame Rate set (frames 6-11)", got, expected)
+        got, _ = self.ffmpeg(plate, "30000/1001", "0.5|0.75|0.4|0.3333333333333333|0.4|1|0.5|0.5|y|auto",
+                             "ntsc-auto.rgba", 320, 180, before_input=["-copyts", "-ss", "0.2"])
+        self.compare("ffmpeg -ss 0.2 -copyts at 30000/1001, rate inferred (frames 6-11)", got, expected)
+
+    def case_ffmpeg_width_720(self):
+        self.need_ffmpeg_frei0r()
+        # An RGB plate: ffmpeg converts each frame to RGBA in a buffer whose rows
+        # are padded, and then passes its broken time for every frame.
+        plate = self.plate(720, 48, 25, 6, alpha=False)
+        got, said = self.ffmpeg(plate, "25", "0.25|0.5|0.4|0.3333333333333333|0.4|1|0.5|0.5", "wide.rgba", 720, 48)
+        # ffmpeg passes -3.7e20 for every frame here: each renders as the next one.
+        self.compare("ffmpeg at width 720 (no time from the host)", got,
+                     self.expected(plate, "25", 0, 5, ["--shutter-angle", "180"]))
+        if len(set(got)) != len(got):
+            raise Failed("the snow stood still: two frames are the same")
+        told = [line for line in said.splitlines() if "no frame time" in line]
+        if len(told) != 1:
+            raise Failed(f"the broken time was told {len(told)} times, not once:\n{said}")
+        print(f"told once: {told[0]}")
+
+    def case_ffmpeg_without_library(self):
+        self.need_ffmpeg_frei0r()
+        plate = self.plate(160, 90, 25, 4)
+        alone = self.path("alone")
+        os.mkdir(alone)
+        shutil.copy(os.path.join(self.frei0r_dir, "brivane.so"), alone)
+        got, said = self.ffmpeg(plate, "25", "0.5", "passed.rgba", 160, 90, frei0r_path=alone)
+        ffmpeg = need("ffmpeg")
+        run([ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-framerate", "25", "-start_number", "0",
+             "-i", plate, "-vf", "format=rgba", "-f", "rawvideo", "-pix_fmt", "rgba", "-y", self.path("plain.rgba")],
+            self.env, self.work)
+        if got != argb_sums(self.path("plain.rgba"), 160, 90):
+            raise Failed("without the plug-in library the frames did not pass through unchanged")
+        told = [line for line in said.splitlines() if line.startswith("brivane frei0r filter:")]
+        if len(told) != 1 or "libbrivane.so" not in told[0] or "pass through unchanged" not in told[0]:
+            raise Failed(f"expected one line naming the missing library, got:\n{said}")
+        print(f"frames passed through; told once: {told[0]}")
+
+    # --- melt -----------------------------------------------------------
+
+    def melt(self, clip, frames, settings, out, consumer_extra=(), rate=(25, 1)):
+        melt = need("melt")
+        profile = self.path("profile")
+        with open(profile, "w") as f:
+            f.write(f"description=320x180\nframe_rate_num={rate[0]}\nframe_rate_den={rate[1]}\nwidth=320\n"
+                    "height=180\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=16\n"
+                    "display_aspect_den=9\ncolorspace=709\n")
+        run([melt, "-profile", profile, clip, "in=0", f"out={frames - 1}", "-filter", "frei0r.brivane", *settings,
+             "-consumer", f"avformat:{self.path(out)}", "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba",
+             "terminate_on_pause=1", *consumer_extra], self.env, self.work)
+        return argb_sums(self.path(out), 320, 180)
+
+    def clip(self, plate, rate, name):
+        """The plate's PNG frames in a video file: MLT decodes it to the same RGBA."""
+        clip = self.path(name)
+        run([need("ffmpeg"), "-nostdin", "-hide_banner", "-loglevel", "error", "-framerate", rate,
+             "-start_number", "0", "-i", plate, "-c:v", "png", "-pix_fmt", "rgba", "-y", clip], self.env, self.work)
+        return clip
+
+    def case_melt_in_order_and_parallel(self):
+        need("melt")
+        plate = self.plate(320, 180, 25, 12)
+        clip = self.clip(plate, "25", "clip.mov")
+        settings = ["Amount=0.5", "Flake Size=0.6", "Shutter Angle=0.5"]
+        expected = self.expected(plate, "25", 0, 11, ["--amount", "2000", "--flake-size", "3",
+                                                      "--shutter-angle", "180"])
+        in_order = self.melt(clip, 12, settings, "order.rgba")
+        self.compare("melt in order, rate inferred", in_order, expected)
+        parallel = self.melt(clip, 12, settings + ["Frame Rate=25"], "parallel.rgba", ["real_time=-4"])
+        self.compare("melt with 4 parallel workers (real_time=-4)", parallel, expected)
+        if parallel != in_order:
+            raise Failed("the parallel run differs from the run in order")
+        # At 30000/1001 the workers are told the rate (each sees only every few frames).
+        plate = self.plate(320, 180, "30000/1001", 12, name="ntsc")
+        clip = self.clip(plate, "30000/1001", "ntsc.mov")
+        parallel = self.melt(clip, 12, settings + ["Frame Rate=30000/1001", "Speed=-0.25"], "ntsc.rgba",
+                             ["real_time=-4"], rate=(30000, 1001))
+        self.compare("melt 30000/1001 with 4 parallel workers, Frame Rate set, Speed -0.25 (-0.5)", parallel,
+                     self.expected(plate, "30000/1001", 0, 11, ["--amount", "2000", "--flake-size", "3",
+                                                                "--shutter-angle", "180", "--speed", "-0.5"]))
+        # Inferred, without a shutter: a worker whose first frame is 0 starts at 25 fps, which
+        # draws frame 0 alike; the others read 30000/1001 from their first time.
+        parallel = self.melt(clip, 12, ["Amount=0.5", "Speed=-0.25"], "ntsc-auto.rgba", ["real_time=-4"],
+                             rate=(30000, 1001))
+        self.compare("melt 30000/1001 with 4 parallel workers, rate inferred", parallel,
+                     self.expected(plate, "30000/1001", 0, 11, ["--amount", "2000", "--speed", "-0.5"]))
+
+    def case_melt_sliced(self):
+        # threads=0 on the filter: MLT cuts each frame into slices, builds the
+        # instance at the slice's height and updates it from several threads
+        # at once. The filter serialises the calls: no crash, every frame drawn.
+        need("melt")
+        plate = self.plate(320, 180, 25, 6)
+        clip = self.clip(plate, "25", "clip.mov")
+        sliced = self.melt(clip, 6, ["threads=0", "Amount=0.5"], "sliced.rgba", ["real_time=-2"])
+        plain = self.melt(clip, 6, ["Amount=0"], "plain.rgba")
+        if len(sliced) != 6 or any(a == b for a, b in zip(sliced, plain)):
+            raise Failed("sliced rendering did not draw snow on every frame")
+        print("melt with threads=0: 6 frames, each with snow")
+
+    def case_melt_query(self):
+        melt = need("melt")
+        done = run([melt, "-query", "filter=frei0r.brivane"], self.env, self.work)
+        text = " ".join(done.stdout.split())  # YAML folds long descriptions
+        for name in ["Amount", "Speed", "Amplitude", "Frequency", "Flake Size", "Source Depth", "Opacity",
+                     "Shutter Angle", "Quality", "Frame Rate"]:
+            if f"title: {name}" not in text:
+                raise Failed(f"melt -query does not show the parameter {name}:\n{done.stdout}")
+        for explanation in ["2.5 flakes per unit", "0 to 1 maps to Amount 0 to 4000",
+                            "0 to 1 maps to a shutter of 0 to 360 degrees", "N or N/M"]:
+            if explanation not in text:
+                raise Failed(f"melt -query does not show '{explanation}':\n{done.stdout}")
+        print("melt -query shows the ten parameters with their explanations")
+        # The metadata file the build writes replaces the generated one where
+        # MLT reads its data: a copy of MLT's data folder with the file added.
+        data = self.path("mlt-data")
+        shutil.copytree(mlt_data_folder(), data)
+        shutil.copy(os.path.join(self.share_dir, "mlt-7", "frei0r", "filter_frei0r.brivane.yml"),
+                    os.path.join(data, "frei0r"))
+        env = dict(self.env)
+        env["MLT_DATA"] = data
+        done = run([melt, "-query", "filter=frei0r.brivane"], env, self.work)
+        text = " ".join(done.stdout.split())
+        for shown in ["title: Brivane snow", "title: Flake Size", "maximum: 8", "minimum: -15", "animation: no"]:
+            if shown not in text:
+                raise Failed(f"with the built metadata file melt -query does not show '{shown}':\n{done.stdout}")
+        print("melt -query reads the built metadata file")
+
+    # --- GStreamer ------------------------------------------------------
+
+    def gst_frames(self, properties, out, caps):
+        gst = need("gst-launch-1.0")
+        chain = ["frei0r-filter-brivane", *properties, "!"] if properties is not None else []
+        run([gst, "-q", "videotestsrc", "num-buffers=8", "pattern=ball", "background-color=0x40102030", "!", caps,
+             "!", *chain, "filesink", f"location={self.path(out)}"], self.env, self.work)
+
+    def case_gst_launch(self):
+        need("gst-launch-1.0")
+        caps = "video/x-raw,format=RGBA,width=320,height=180,framerate=30000/1001"
+        self.gst_frames(None, "source.rgba", caps)
+        run([need("ffmpeg"), "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
+             "-s", "320x180", "-i", self.path("source.rgba"), "-start_number", "0", "-y", self.path("gst.%04d.png")],
+            self.env, self.work)
+        plate = self.path("gst.%04d.png")
+        self.gst_frames(["amount=0.5", "shutter-angle=0.5", "frame-rate=30000/1001"], "snow.rgba", caps)
+        self.compare("gst-launch-1.0 30000/1001, a 180 degree shutter", argb_sums(self.path("snow.rgba"), 320, 180),
+                     self.expected(plate, "30000/1001", 0, 7, ["--amount", "2000", "--shutter-angle", "180"]))
+        self.gst_frames([], "auto.rgba", caps)
+        self.compare("gst-launch-1.0 30000/1001 inferred", argb_sums(self.path("auto.rgba"), 320, 180),
+                     self.expected(plate, "30000/1001", 0, 7))
+
+    def case_gst_inspect(self):
+        inspect = need("gst-inspect-1.0")
+        done = run([inspect, "frei0r-filter-brivane"], self.env, self.work, expect_ok=False)
+        if done.returncode != 0:
+            raise Failed(f"gst-inspect-1.0 does not know frei0r-filter-brivane:\n{done.stdout}{done.stderr}")
+        for prop in ["amount", "speed", "amplitude", "frequency", "flake-size", "source-depth", "opacity",
+                     "shutter-angle", "quality", "frame-rate"]:
+            if f"  {prop} " not in done.stdout:
+                raise Failed(f"gst-inspect-1.0 does not show the property {prop}:\n{done.stdout}")
+        if "2.5 flakes per unit" not in done.stdout:
+            raise Failed(f"gst-inspect-1.0 does not show the explanations:\n{done.stdout}")
+        print("gst-inspect-1.0 shows the ten properties with their explanations")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case")
+    parser.add_argument("--brivane", required=True)
+    parser.add_argument("--frei0r-dir", required=True)
+    parser.add_argument("--share-dir", required=True)
+    parser.add_argument("--sanitized", default="0")
+    options = parser.parse_args()
+    method = getattr(Case, "case_" + options.case, None)
+    if method is None:
+        print(f"no such case: {options.case}")
+        return 2
+    try:
+        if options.sanitized not in ("0", "", "OFF", "FALSE"):
+            raise Skipped("sanitizer build: its filter needs the sanitizer runtime, which no host program loads")
+        with tempfile.TemporaryDirectory(prefix="brivane-frei0r-") as work:
+            method(Case(options, work))
+    except Skipped as reason:
+        print(f"skipped: {reason}")
+        return SKIP
+    except Failed as failure:
+        print(f"FAILED: {failure}")
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
