@@ -140,10 +140,6 @@ if [[ $dry_run -eq 1 ]]; then
   exit 0
 fi
 
-command -v sbatch >/dev/null || die "sbatch is not on PATH (is this a Slurm login node?)"
-mkdir -p "$(dirname "$out")" "$logs"
-[[ -z $video ]] || mkdir -p "$(dirname "$video")"
-
 if [[ $frames == *-* ]]; then frame_count=$((10#${frames#*-} - 10#${frames%-*} + 1)); else frame_count=$((10#$frames)); fi
 if [[ $check -eq 1 && $frame_count -lt 2147483647 ]]; then
   # Block 0 of 2^31-1 is empty for any shorter range: brivane reads every
@@ -154,6 +150,10 @@ if [[ $check -eq 1 && $frame_count -lt 2147483647 ]]; then
     die "brivane refused the render flags (above); nothing was submitted"
   fi
 fi
+
+command -v sbatch >/dev/null || die "sbatch is not on PATH (is this a Slurm login node?)"
+mkdir -p "$(dirname "$out")" "$logs"
+[[ -z $video ]] || mkdir -p "$(dirname "$video")"
 
 # --parsable prints ID or ID;CLUSTER.
 answer=$("${render_sbatch[@]}" <<<"$render_script") || fail "sbatch refused the render job"

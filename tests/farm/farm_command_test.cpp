@@ -318,6 +318,15 @@ TEST(FarmCommandTest, SlurmScriptPassesRenderFlagsThroughUnchanged) {
     EXPECT_EQ(run.err.rfind("slurm-render: ", 0), 0u) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
   }
+
+  // A render flag brivane refuses is caught on this machine, before any job.
+  ScratchDir shot;
+  const RunResult typo = RunProgram("/bin/bash", {SLURM_RENDER_SCRIPT, "--brivane", BRIVANE_CLI_PATH, "--frames", "0-9",
+                                                  "--out", shot / "out/snow.%04d.png", "--", "--amount", "abc"});
+  EXPECT_EQ(typo.exitCode, 2) << typo.err;
+  EXPECT_NE(typo.err.find("brivane: error: --amount: 'abc' is not a number"), std::string::npos) << typo.err;
+  EXPECT_NE(typo.err.find("nothing was submitted"), std::string::npos) << typo.err;
+  EXPECT_TRUE(shot.Files().empty());
 }
 
 }  // namespace
