@@ -120,8 +120,11 @@ TEST(FarmCommandTest, SkipExistingRedoesOnlyWhatIsNotWhole) {
   std::ofstream(shot / ".snow.0007.partial-1-0.png") << "half";
   const fs::file_time_type untouched = fs::last_write_time(FrameName(shot.path(), 0));
 
+  // The frame cut short is decoded until libpng gives up, where OpenImageIO
+  // leaks a message (see the suppressions file) in the sanitizer build.
   const RunResult rerun =
-      RunBrivane(Render({"--frames", "0-7", "--skip-existing", "--checksum", "--out", shot / "snow.%04d.png"}));
+      RunBrivane(Render({"--frames", "0-7", "--skip-existing", "--checksum", "--out", shot / "snow.%04d.png"}),
+                 {.env = {{"LSAN_OPTIONS", "suppressions=" OPENIMAGEIO_LEAKS ":print_suppressions=0"}}, .signalWhen = {}});
   ASSERT_EQ(rerun.exitCode, 0) << rerun.err;
   EXPECT_EQ(ChecksumFrames(rerun.out), (std::vector<int>{1, 2, 4, 5, 6}));
   EXPECT_EQ(rerun.err, "brivane: 3 of 8 frames already complete, skipped (--skip-existing)\n");

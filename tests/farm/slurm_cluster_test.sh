@@ -129,6 +129,7 @@ SlurmdLogFile=$work/log/slurmd.log
 SlurmctldPort=${ports[0]}
 SlurmdPort=${ports[1]}
 ReturnToService=2
+SlurmdParameters=config_overrides
 KillWait=5
 MinJobAge=600
 NodeName=$node NodeAddr=127.0.0.1 CPUs=$(nproc) State=UNKNOWN
