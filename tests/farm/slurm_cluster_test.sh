@@ -226,12 +226,13 @@ started=$SECONDS
 ids=$(submit "$work/farm-a")
 read -r render_job assemble_job <<<"$ids"
 wait_job_done "$assemble_job" 180
+farm_seconds=$((SECONDS - started))
 states=$(job_field "$render_job" JobState | sort | uniq -c | tr -s ' \n' ' ')
 [[ $(job_field "$render_job" JobState | grep -c '^COMPLETED$') -eq $blocks ]] || fail "render tasks: $states"
 [[ $(job_field "$assemble_job" JobState) == COMPLETED ]] ||
   fail "the assembly job ended $(job_field "$assemble_job" JobState)"
 check_shot "$work/farm-a"
-echo "shot through the farm: $((SECONDS - started)) s, equal to the single render" >&2
+echo "shot through the farm: $farm_seconds s from submission to video, equal to the single render" >&2
 
 # 2. One task killed after two frames, as if its node were lost; then resumed.
 real_brivane=$brivane
@@ -250,7 +251,6 @@ fi
 exec $(printf '%q' "$real_brivane") "\$@"
 EOF
 chmod +x "$wrapper"
-started=$SECONDS
 ids=$(submit "$work/farm-b" --brivane "$wrapper")
 read -r render_job assemble_job <<<"$ids"
 wait_job_done "$render_job" 120
@@ -282,10 +282,12 @@ done
 stray=$(find "$work/farm-b" -maxdepth 1 -type f ! -name 'snow.[0-9][0-9][0-9][0-9].png' ! -name '.snow.*partial*' -print)
 [[ -z $stray ]] || fail "files that are neither frames nor hidden temporary files: $stray"
 echo "task $killed_task killed with $left of its frames written" >&2
+started=$SECONDS
 
 ids=$(submit "$work/farm-b" --brivane "$wrapper")
 read -r render_job assemble_job <<<"$ids"
 wait_job_done "$assemble_job" 180
+farm_seconds=$((SECONDS - started))
 [[ $(job_field "$assemble_job" JobState) == COMPLETED ]] ||
   fail "the resumed assembly job ended $(job_field "$assemble_job" JobState)"
 for ((task = 0; task < blocks; ++task)); do
@@ -296,4 +298,4 @@ for ((task = 0; task < blocks; ++task)); do
     fail "resumed task $task did not skip its $expected finished frames: $(cat "$log")"
 done
 check_shot "$work/farm-b"
-echo "killed and resumed: $((SECONDS - started)) s, equal to the single render" >&2
+echo "resumed: $farm_seconds s from resubmission to video, equal to the single render" >&2
