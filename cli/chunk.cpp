@@ -35,13 +35,12 @@ ChunkSpec ChunkFromSlurm(const EnvironmentLookup& environment) {
     throw UsageError("--chunk auto: the array's ids go in steps of " + std::to_string(step) +
                      " (SLURM_ARRAY_TASK_STEP); submit consecutive ids such as --array=0-" +
                      std::to_string(count - 1));
-  if (const std::optional<std::string> maxText = environment("SLURM_ARRAY_TASK_MAX")) {
-    const int64_t max = SlurmNumber(environment, "SLURM_ARRAY_TASK_MAX", true, 0);
-    if (max < min || max - min + 1 != count)
-      throw UsageError("--chunk auto: the array's ids " + std::to_string(min) + "-" + std::to_string(max) +
-                       " are not " + std::to_string(count) + " consecutive ids (SLURM_ARRAY_TASK_COUNT); submit " +
-                       "consecutive ids such as --array=0-" + std::to_string(count - 1));
-  }
+  // --array=0,2,5 has 3 tasks but ids up to 5: they do not number blocks.
+  const int64_t max = SlurmNumber(environment, "SLURM_ARRAY_TASK_MAX", false, min + count - 1);
+  if (max - min + 1 != count)
+    throw UsageError("--chunk auto: the array's ids " + std::to_string(min) + "-" + std::to_string(max) +
+                     " are not " + std::to_string(count) + " consecutive ids (SLURM_ARRAY_TASK_COUNT); submit " +
+                     "consecutive ids such as --array=0-" + std::to_string(count - 1));
   if (id < min || id - min >= count)
     throw UsageError("--chunk auto: SLURM_ARRAY_TASK_ID " + std::to_string(id) + " is outside the array's " +
                      std::to_string(count) + " ids from " + std::to_string(min));
