@@ -39,6 +39,7 @@ done
 work=$(mktemp -d /tmp/brivane-slurm.XXXXXX)
 chmod 711 "$work"  # munged wants every folder above its socket searchable
 daemon_pids=()
+render_pids=()  # the single-machine renders in the background
 
 show_logs() {
   local log
@@ -61,6 +62,10 @@ stop_cluster() {
       sleep 0.25
     done
   fi
+  for pid in "${render_pids[@]}"; do
+    kill -TERM "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
   for pid in "${daemon_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   for pid in "${daemon_pids[@]}"; do
     for _ in $(seq 40); do
@@ -157,8 +162,10 @@ mkdir "$work/single"
 "$brivane" render "${look[@]}" --frames "$frames" --quiet --checksum --out "$work/single/snow.%04d.png" \
   >"$work/single/checksums.txt" &
 single_frames=$!
+render_pids+=($!)
 "$brivane" render "${look[@]}" --frames "$frames" --quiet --out "$work/single/shot.mp4" &
 single_video=$!
+render_pids+=($!)
 single_ready=0
 wait_single() {
   ((single_ready)) && return 0
