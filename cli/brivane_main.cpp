@@ -6,6 +6,7 @@
 #include <iostream>
 #include <new>
 
+#include "assemble_command.h"
 #include "cli_error.h"
 #include "error_line.h"
 #include "hostsim/host.h"
@@ -58,6 +59,10 @@ int Run(int argc, const char* const* argv) {
   RenderRequest request;
   AddRenderOptions(*render, request, SliderFlags(host.declaredParams()));
   CLI::App* info = app.add_subcommand("info", "Show what the plug-in tells a host about itself");
+  CLI::App* assemble = app.add_subcommand("assemble", "Join a rendered image sequence into one video, encoded as render encodes it");
+  AssembleRequest assembleRequest;
+  AddAssembleOptions(*assemble, assembleRequest);
+  assemble->fallthrough();
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Print the help of every command and exit");
   app.footer("Every render flag and its default: brivane render --help");
@@ -74,6 +79,7 @@ int Run(int argc, const char* const* argv) {
   }
 
   if (info->parsed()) return RunInfoCommand(host, setup, std::cout);
+  if (assemble->parsed()) return RunAssembleCommand(assembleRequest, cancelled);
   return RunRenderCommand(host, request, cancelled, std::cout);
 }
 

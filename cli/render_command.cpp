@@ -5,6 +5,7 @@
 #include <ostream>
 
 #include "cli_error.h"
+#include "complete_frames.h"
 #include "frame_sink.h"
 #include "frame_source.h"
 #include "interrupt.h"
@@ -65,12 +66,26 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
       OpenFrameSource(settings.input, settings.size.value_or(FrameSize{}), settings.frameLimit);
   const RenderPlan plan =
       ResolvePlan(settings, {source->width(), source->height(), source->sampleType(), source->frames(), source->rate()});
+  if (settings.chunk)
+    std::fprintf(stderr, "brivane: %s\n",
+                 BlockNote(*settings.chunk, plan.requestedFrames,
+                           plan.emptyBlock ? std::nullopt : std::optional<FrameRange>(plan.frames))
+                     .c_str());
+  if (plan.emptyBlock) return kExitOk;
   source->CheckFrames(plan.frames);
   std::unique_ptr<FrameSink> sink =
       OpenFrameSink(settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.rate());
 
+  const CompleteFrames complete =
+      settings.skipExisting
+          ? CompleteFrames::Find(*settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.depth)
+          : CompleteFrames{};
+  if (complete.count() > 0)
+    std::fprintf(stderr, "brivane: %lld of %lld frames already complete, skipped (--skip-existing)\n",
+                 static_cast<long long>(complete.count()), static_cast<long long>(plan.FrameCount()));
+
   ApplySliders(plan, host);
-  ProgressBar progress(plan.FrameCount(), !settings.quiet && StderrIsTerminal());
+  ProgressBar progress(plan.FrameCount() - complete.count(), !settings.quiet && StderrIsTerminal());
   int64_t framesDone = 0;
   HostHooksGuard hooksGuard(host);
   host.SetCancelFlag(&cancelled, kUserCancelledCode);
@@ -84,6 +99,10 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
     SequenceGuard sequence(host);
     for (int32_t frame = plan.frames.first;; ++frame) {
       if (cancelled) break;
+      if (complete.Contains(frame)) {
+        if (frame == plan.frames.last) break;
+        continue;
+      }
       FillLayer(source->Frame(frame), plan.downsample, layer.world());
       const int32_t code = host.Render(plan.TimingFor(frame), layer, out);
       if (cancelled) break;  // the frame in progress is discarded

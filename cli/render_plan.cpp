@@ -39,6 +39,12 @@ RenderSettings ParseRenderSettings(const RenderRequest& request) {
     settings.sliders[index] = ParseSliderSetting(given.flag, given.text);
   settings.checksum = request.checksum;
   settings.quiet = request.quiet;
+  if (request.chunk) {
+    settings.chunk = ParseChunk("--chunk", *request.chunk, ProcessEnvironment);
+    RequireSequenceOutput("--chunk", settings.out, settings.checksum);
+  }
+  settings.skipExisting = request.skipExisting;
+  if (settings.skipExisting) RequireSequenceOutput("--skip-existing", settings.out, false);
   return settings;
 }
 
@@ -75,6 +81,13 @@ RenderPlan ResolvePlan(const RenderSettings& settings, const SourceFacts& source
   if (int64_t{plan.frames.last} * plan.frameDuration > std::numeric_limits<int32_t>::max())
     throw UsageError("frame " + std::to_string(plan.frames.last) + " at frame duration " +
                      std::to_string(plan.frameDuration) + " is beyond the host's 32-bit time");
+  // Every task checks the whole range above, then keeps its own block.
+  plan.requestedFrames = plan.frames;
+  if (settings.chunk) {
+    const std::optional<FrameRange> block = BlockOfRange(plan.frames, *settings.chunk);
+    plan.emptyBlock = !block;
+    if (block) plan.frames = *block;
+  }
 
   plan.shutterAngle = settings.shutterAngle;
   plan.quality = settings.quality;

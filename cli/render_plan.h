@@ -11,6 +11,7 @@
 #include <map>
 #include <optional>
 
+#include "chunk.h"
 #include "hostsim/host.h"
 #include "frame_limit.h"
 #include "image.h"
@@ -38,6 +39,8 @@ struct RenderSettings {
   std::map<int, SliderSetting> sliders;
   bool checksum = false;
   bool quiet = false;
+  std::optional<ChunkSpec> chunk;
+  bool skipExisting = false;
 };
 
 // Throws a usage CliError naming the first flag that is wrong.
@@ -67,6 +70,10 @@ struct RenderPlan {
   // The sliders the command line sets, by index; the others keep their
   // declared defaults.
   std::map<int, hostsim::SliderTrack> sliders;
+  // With --chunk: `frames` is this task's block of `requestedFrames`; when
+  // the block is empty, nothing is rendered and `frames` is not used.
+  FrameRange requestedFrames;
+  bool emptyBlock = false;
 
   // Up to 2^31 (frames 0 to 2147483647): beyond int32.
   int64_t FrameCount() const { return int64_t{frames.last} - frames.first + 1; }

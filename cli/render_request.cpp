@@ -87,6 +87,13 @@ void AddRenderOptions(CLI::App& render, RenderRequest& request, const std::vecto
                   "Print 'FRAME SHA256' on stdout for every rendered frame (A,R,G,B per pixel, "
                   "16-bit channels little-endian)");
   render.add_flag("-q,--quiet", request.quiet, "No progress bar");
+  AddText(render, "--chunk", request.chunk, "K/N|auto",
+          "Render only block K (from 0) of N near-equal, contiguous blocks of the frames, for a render farm; "
+          "auto: this Slurm array task's block (SLURM_ARRAY_TASK_ID - SLURM_ARRAY_TASK_MIN of "
+          "SLURM_ARRAY_TASK_COUNT). Needs an image-sequence --out, or --checksum alone");
+  render.add_flag("--skip-existing", request.skipExisting,
+                  "Leave alone every frame whose output file is already there and reads whole at this size and "
+                  "depth (needs an image-sequence --out); skipped frames print no checksum");
 }
 
 }  // namespace brivane_cli

@@ -48,6 +48,8 @@ struct RenderRequest {
   std::map<int, SliderText> sliders;  // by slider index, as typed
   bool checksum = false;
   bool quiet = false;
+  std::optional<std::string> chunk;  // "K/N" or "auto"
+  bool skipExisting = false;
 };
 
 // The flag of a declared slider: its name in lower case, spaces as '-'.
