@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 
 #include "cli_error.h"
 #include "image_io.h"
@@ -27,27 +28,37 @@ std::string PendingError() { return FirstLine(OIIO::geterror()); }
 // Some decoders under OpenImageIO (libpng's default error handler) print
 // their complaints straight to stderr, besides reporting them to us. The
 // command tells the user in one line of its own, so stderr is muted while a
-// file is decoded or encoded.
+// file is decoded or encoded. Files are read and written on several threads
+// at once, and stderr is one for the process: the first to mute it saves it,
+// the last to finish gives it back.
+struct MutedStderrState {
+  std::mutex mutex;
+  int users = 0;
+  int saved = -1;  // the real stderr while muted
+};
+MutedStderrState gMutedStderr;
+
 class MutedStderr {
  public:
   MutedStderr() {
+    std::lock_guard lock(gMutedStderr.mutex);
+    if (gMutedStderr.users++ > 0) return;
     std::fflush(stderr);
-    saved_ = ::dup(2);
+    gMutedStderr.saved = ::dup(2);
     const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (saved_ >= 0 && null >= 0) ::dup2(null, 2);
+    if (gMutedStderr.saved >= 0 && null >= 0) ::dup2(null, 2);
     if (null >= 0) ::close(null);
   }
   ~MutedStderr() {
-    if (saved_ < 0) return;
+    std::lock_guard lock(gMutedStderr.mutex);
+    if (--gMutedStderr.users > 0 || gMutedStderr.saved < 0) return;
     std::fflush(stderr);
-    ::dup2(saved_, 2);
-    ::close(saved_);
+    ::dup2(gMutedStderr.saved, 2);
+    ::close(gMutedStderr.saved);
+    gMutedStderr.saved = -1;
   }
   MutedStderr(const MutedStderr&) = delete;
   MutedStderr& operator=(const MutedStderr&) = delete;
-
- private:
-  int saved_ = -1;
 };
 
 SampleType SampleTypeOf(const OIIO::ImageSpec& imageSpec) {
