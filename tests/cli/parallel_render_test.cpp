@@ -161,6 +161,33 @@ TEST(ParallelRenderTest, AFailureInTheMiddleIsReportedForItsFrame) {
   }
 }
 
+// Ctrl-C with several instances at work: 130, and the frames written are
+// exactly those whose checksum lines were printed, in order, each whole.
+TEST(ParallelRenderTest, InterruptKeepsTheFramesWrittenInOrder) {
+  const auto afterThreeFrames = [](const std::string& out) { return Lines(out).size() >= 3; };
+  for (const auto& jobs : kJobs) {
+    SCOPED_TRACE(jobs.empty() ? "default" : jobs[1]);
+    ScratchDir dir;
+    const RunResult run = RunBrivane(
+        Render({"--size", "320x180", "--frames", "0-4999", "--checksum", "--quiet", "--out", dir / "f.%04d.png"}, jobs),
+        {.env = {}, .signalWhen = afterThreeFrames});
+    EXPECT_EQ(run.exitCode, 130) << run.err;
+    EXPECT_NE(run.err.find("interrupted after"), std::string::npos) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    const std::vector<std::string> files = dir.Files();
+    ASSERT_GE(lines.size(), 3u);
+    ASSERT_LT(lines.size(), 5000u);
+    ASSERT_EQ(files.size(), lines.size());
+    for (size_t i = 0; i < files.size(); ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "f.%04zu.png", i);
+      EXPECT_EQ(files[i], name);
+      EXPECT_EQ(lines[i].substr(0, lines[i].find(' ')), std::to_string(i));
+      EXPECT_EQ(brivane_cli::ReadImage(dir / files[i]).width, 320);
+    }
+  }
+}
+
 TEST(ParallelRenderTest, BadJobCountsAreRefused) {
   for (const std::string value : {"0", "-2", "four", "3.5", "257", "99999999999"}) {
     SCOPED_TRACE(value);
