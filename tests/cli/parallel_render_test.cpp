@@ -145,7 +145,10 @@ TEST(ParallelRenderTest, AFailureInTheMiddleIsReportedForItsFrame) {
       ScratchDir out;
       std::vector<std::string> args = c.args;
       args.insert(args.end(), {"--checksum", "--quiet", "--out", out / "o.%04d.png"});
-      const RunResult run = RunBrivane(Render(args, jobs));
+      // (Under the leak checker, a read that fails on a worker thread leaves
+      // the image library's error text behind; that is the library's.)
+      const RunResult run =
+          RunBrivane(Render(args, jobs), {.env = {{"LSAN_OPTIONS", "print_suppressions=0:suppressions=" CLI_LSAN_SUPPRESSIONS}}, .signalWhen = {}});
       EXPECT_EQ(run.exitCode, 1);
       const std::vector<std::string> errors = Lines(run.err);
       ASSERT_EQ(errors.size(), 1u) << run.err;
