@@ -15,8 +15,8 @@ struct LayerFeed::Decoded {
 
 namespace {
 
-// Decoded frames kept ahead of the workers: one each, and as many again.
-constexpr int kDecodedPerWorker = 2;
+// Decoded frames kept ahead of the workers: a short block each, and one more.
+constexpr int kDecodedPerWorker = 3;
 
 }  // namespace
 

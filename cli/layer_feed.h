@@ -35,6 +35,10 @@ class LayerFeed {
   // failure; null once Stop() was called.
   hostsim::PixelBuffer* LayerFor(int worker, int32_t frame);
 
+  // Whether one reader thread decodes the input in frame order (a video
+  // with several workers), a few frames ahead of them.
+  bool ReadsInOneOrder() const { return reader_.joinable(); }
+
   // Ends the reader thread's work: every wait returns.
   void Stop();
 

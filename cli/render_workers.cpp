@@ -16,10 +16,15 @@ int32_t ResolveJobs(const std::optional<std::string>& jobsText, int64_t frameCou
   return static_cast<int32_t>(std::clamp<int64_t>(std::min(jobs, frameCount), 1, kMaxJobs));
 }
 
-RenderLayout LayoutFor(int64_t frameCount, int32_t jobs, bool pixelsToWriter) {
+RenderLayout LayoutFor(int64_t frameCount, int32_t jobs, bool pixelsToWriter, bool inputInOneOrder) {
   RenderLayout layout;
   layout.pixelsInSlots = pixelsToWriter;
   if (pixelsToWriter) {
+    layout.blockFrames = kBlockFramesToWriter;
+    layout.slots = std::min(frameCount, int64_t{jobs} * kSlotsPerWorker);
+    return layout;
+  }
+  if (inputInOneOrder) {
     layout.blockFrames = kBlockFramesToWriter;
     layout.slots = std::min(frameCount, int64_t{jobs} * kSlotsPerWorker);
     return layout;
@@ -90,7 +95,7 @@ RenderWorkers::RenderWorkers(hostsim::Host& firstHost, FrameSource& source, cons
     sequenceGuards_.push_back(std::make_unique<SequenceGuard>(*host));
   }
   feed_ = std::make_unique<LayerFeed>(source, plan, jobs);
-  const RenderLayout layout = LayoutFor(plan.FrameCount(), jobs, pixelsToWriter);
+  const RenderLayout layout = LayoutFor(plan.FrameCount(), jobs, pixelsToWriter, feed_->ReadsInOneOrder());
   const auto makeBuffer = [&plan] { return hostsim::PixelBuffer(plan.layerWidth, plan.layerHeight, plan.depth); };
   schedule_ = std::make_unique<RenderSchedule>(plan.FrameCount(), layout.blockFrames, layout.slots, jobs,
                                                layout.pixelsInSlots ? makeBuffer : std::function<hostsim::PixelBuffer()>());

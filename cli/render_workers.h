@@ -31,14 +31,17 @@ struct RenderLayout {
 };
 
 // When the writer takes the pixels (an output), each worker holds at most
-// this many frames: the two of its block and one waiting to be written.
+// this many frames: the two of its block and one waiting to be written. The
+// same short blocks serve an input read in one order.
 inline constexpr int64_t kBlockFramesToWriter = 2;
 inline constexpr int64_t kSlotsPerWorker = 3;
 // When it takes only checksums, results (a line each) may run this far
 // ahead, so that the blocks can be long.
 inline constexpr int64_t kMaxResultsAhead = 4096;
 
-RenderLayout LayoutFor(int64_t frameCount, int32_t jobs, bool pixelsToWriter);
+// `inputInOneOrder`: the input is decoded by one reader in frame order (a
+// video), which keeps only a few frames ahead, so the blocks stay short.
+RenderLayout LayoutFor(int64_t frameCount, int32_t jobs, bool pixelsToWriter, bool inputInOneOrder = false);
 
 // --jobs takes at most this many instances.
 inline constexpr int32_t kMaxJobs = 256;
