@@ -123,7 +123,7 @@ TEST(RenderScheduleTest, TheFirstFailureInFrameOrderWinsAndNothingAfterItStarts)
 
 // What a run may hold at once: when the writer takes pixels, a few frames a
 // worker whatever the run's length; when it takes only checksums, no frame
-// buffers in the ring at all and long blocks.
+// buffers in the ring at all and long blocks, unless a video is the input.
 TEST(RenderScheduleTest, LayoutsBoundTheFramesInFlight) {
   for (const int64_t frames : {int64_t{1}, int64_t{7}, int64_t{240}, int64_t{1} << 31}) {
     for (const int32_t jobs : {1, 4, 15, kMaxJobs}) {
@@ -138,6 +138,11 @@ TEST(RenderScheduleTest, LayoutsBoundTheFramesInFlight) {
       EXPECT_LE(checksumsOnly.slots, std::max<int64_t>(kMaxResultsAhead, jobs));
       EXPECT_LE(checksumsOnly.blockFrames * jobs, std::max<int64_t>(checksumsOnly.slots, jobs));
       EXPECT_GE(checksumsOnly.blockFrames, 1);
+      // A video decoded in one order keeps a few frames ahead of the
+      // workers: its blocks stay as short as an output's.
+      const RenderLayout video = LayoutFor(frames, jobs, false, true);
+      EXPECT_LE(video.blockFrames, kBlockFramesToWriter);
+      EXPECT_LE(video.slots, int64_t{jobs} * kSlotsPerWorker);
     }
   }
 }
