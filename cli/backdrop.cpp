@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <thread>
 #include <vector>
 
 namespace brivane_cli {
@@ -151,22 +152,35 @@ uint8_t Byte(double value) { return static_cast<uint8_t>(std::clamp(value, 0.0, 
 Image DrawBackdrop(int32_t width, int32_t height) {
   Image image;
   image.Allocate(width, height, 4, SampleType::kUInt8);
-  uint8_t* out = image.u8.data();
   const Feet feet = FeetOfLandmarks();
   std::vector<Column> columns(static_cast<size_t>(width));
   for (int32_t x = 0; x < width; ++x) {
     const double u = (x + 0.5) / width;  // as PixelAt has it
     columns[static_cast<size_t>(x)] = {FarHill(u), NearHill(u)};
   }
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const Colour colour = PixelAt(x, y, width, height, columns[static_cast<size_t>(x)], feet);
-      *out++ = Byte(colour.r);
-      *out++ = Byte(colour.g);
-      *out++ = Byte(colour.b);
-      *out++ = 255;
+  const auto drawRows = [&](int32_t firstRow, int32_t endRow) {
+    uint8_t* out = image.u8.data() + static_cast<size_t>(firstRow) * static_cast<size_t>(width) * 4;
+    for (int32_t y = firstRow; y < endRow; ++y) {
+      for (int32_t x = 0; x < width; ++x) {
+        const Colour colour = PixelAt(x, y, width, height, columns[static_cast<size_t>(x)], feet);
+        *out++ = Byte(colour.r);
+        *out++ = Byte(colour.g);
+        *out++ = Byte(colour.b);
+        *out++ = 255;
+      }
     }
-  }
+  };
+  // Every pixel depends on its place alone, so bands of rows are drawn on
+  // the machine's cores at once; a small picture is drawn here.
+  constexpr int64_t kPixelsPerBand = 1 << 17;
+  const int64_t bands = std::clamp<int64_t>(int64_t{width} * height / kPixelsPerBand, 1,
+                                            std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (int64_t band = 1; band < bands; ++band)
+    threads.emplace_back(drawRows, static_cast<int32_t>(height * band / bands),
+                         static_cast<int32_t>(height * (band + 1) / bands));
+  drawRows(0, static_cast<int32_t>(height / bands));
+  for (std::thread& thread : threads) thread.join();
   return image;
 }
 
