@@ -19,12 +19,7 @@ int32_t ResolveJobs(const std::optional<std::string>& jobsText, int64_t frameCou
 RenderLayout LayoutFor(int64_t frameCount, int32_t jobs, bool pixelsToWriter, bool inputInOneOrder) {
   RenderLayout layout;
   layout.pixelsInSlots = pixelsToWriter;
-  if (pixelsToWriter) {
-    layout.blockFrames = kBlockFramesToWriter;
-    layout.slots = std::min(frameCount, int64_t{jobs} * kSlotsPerWorker);
-    return layout;
-  }
-  if (inputInOneOrder) {
+  if (pixelsToWriter || inputInOneOrder) {
     layout.blockFrames = kBlockFramesToWriter;
     layout.slots = std::min(frameCount, int64_t{jobs} * kSlotsPerWorker);
     return layout;
