@@ -1,6 +1,8 @@
 #include "pixel_convert.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string>
 
 #include "cli_error.h"
@@ -189,6 +191,26 @@ void VideoFrameFromWorld(const PixelWorld& world, bool keepAlpha, std::vector<ui
   } else {
     if (keepAlpha) VideoFrameAtDepth<HostDepth8, true>(world, bytes);
     else VideoFrameAtDepth<HostDepth8, false>(world, bytes);
+  }
+}
+
+void CanonicalFrameBytes(const PixelWorld& world, std::vector<uint8_t>& bytes) {
+  const size_t wordBytes = IsDeep(world) ? 2 : 1;
+  const size_t rowBytes = static_cast<size_t>(world.width) * 4 * wordBytes;
+  bytes.resize(rowBytes * static_cast<size_t>(world.height));
+  for (int32_t y = 0; y < world.height; ++y) {
+    const uint8_t* in = static_cast<const uint8_t*>(world.data) + y * world.rowBytes;
+    uint8_t* out = bytes.data() + static_cast<size_t>(y) * rowBytes;
+    if (wordBytes == 1 || std::endian::native == std::endian::little) {
+      // The buffer's own words are already in that order.
+      std::memcpy(out, in, rowBytes);
+    } else {
+      const uint16_t* words = reinterpret_cast<const uint16_t*>(in);
+      for (size_t i = 0; i < rowBytes / 2; ++i) {
+        out[2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
+        out[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+      }
+    }
   }
 }
 

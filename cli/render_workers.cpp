@@ -2,6 +2,7 @@
 
 #include "cli_error.h"
 #include "effect_setup.h"
+#include "pixel_convert.h"
 #include "sha256.h"
 #include "value_parsing.h"
 
@@ -37,6 +38,7 @@ struct RenderWorkers::Worker {
   hostsim::Host* host = nullptr;
   std::atomic<FrameSlot*> slot{nullptr};  // the frame in progress, for its progress reports
   std::optional<hostsim::PixelBuffer> out;  // its frame buffer, when the slots hold none
+  std::vector<uint8_t> canonical;           // the bytes it hashes, kept from frame to frame
 };
 
 // Sends sequence set-down however the run ends.
@@ -136,7 +138,10 @@ bool RenderWorkers::RenderFrame(Worker& worker, int64_t index) {
       std::lock_guard lock(hookMutex_);
       hooks_.afterRender(frame, *worker.host, *layer, out);
     }
-    if (checksums_) slot->checksum = Sha256Hex(out.CanonicalBytes());
+    if (checksums_) {
+      CanonicalFrameBytes(out.world(), worker.canonical);
+      slot->checksum = Sha256Hex(worker.canonical);
+    }
     schedule_->Publish(index);
     return true;
   } catch (...) {
