@@ -120,10 +120,10 @@ void RenderWorkers::Work(Worker& worker) {
 // Renders frame `index` of the run into its slot; false when the worker
 // should stop (the run is ending, or this frame failed).
 bool RenderWorkers::RenderFrame(Worker& worker, int64_t index) {
-  FrameSlot* slot = schedule_->Acquire(index);
-  if (slot == nullptr) return false;
   const int32_t frame = static_cast<int32_t>(plan_.frames.first + index);
   try {
+    FrameSlot* slot = schedule_->Acquire(index);  // may make the slot's buffer
+    if (slot == nullptr) return false;
     hostsim::PixelBuffer* layer = feed_->LayerFor(worker.index, frame);
     if (layer == nullptr) return false;
     if (!slot->out && !worker.out) worker.out.emplace(plan_.layerWidth, plan_.layerHeight, plan_.depth);
