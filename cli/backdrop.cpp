@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <thread>
+#include <vector>
 
 namespace brivane_cli {
 namespace {
@@ -71,7 +73,25 @@ uint32_t Hash(uint32_t x, uint32_t y) {
   return h;
 }
 
-Colour PixelAt(int32_t x, int32_t y, int32_t width, int32_t height) {
+// What the picture takes from the column alone, and the foot of each tree
+// and house, worked out once instead of at every pixel (the same values).
+struct Column {
+  double farHill;
+  double nearHill;
+};
+struct Feet {
+  std::array<double, kTrees.size()> tree;
+  std::array<double, kHouses.size()> house;
+};
+
+Feet FeetOfLandmarks() {
+  Feet feet;
+  for (size_t i = 0; i < kTrees.size(); ++i) feet.tree[i] = NearHill(kTrees[i].centre) + 0.01;
+  for (size_t i = 0; i < kHouses.size(); ++i) feet.house[i] = NearHill(kHouses[i].centre) + 0.012;
+  return feet;
+}
+
+Colour PixelAt(int32_t x, int32_t y, int32_t width, int32_t height, const Column& column, const Feet& feet) {
   const double h = height;
   const double u = (x + 0.5) / width;  // across, 0..1
   const double v = (y + 0.5) / h;      // down, 0..1
@@ -88,19 +108,21 @@ Colour PixelAt(int32_t x, int32_t y, int32_t width, int32_t height) {
   const double moon = mx * mx + my * my;
   if (moon < 1.6) colour = Mix(colour, {246, 240, 218}, moon < 1.0 ? 1.0 : (1.6 - moon) / 0.6 * 0.5);
 
-  const double farHill = FarHill(u);
+  const double farHill = column.farHill;
   if (v > farHill) colour = Mix({96, 86, 140}, {132, 120, 170}, Clamp01((v - farHill) / 0.15));
 
-  const double nearHill = NearHill(u);
-  for (const Tree& tree : kTrees) {
-    const double base = NearHill(tree.centre) + 0.01;
+  const double nearHill = column.nearHill;
+  for (size_t i = 0; i < kTrees.size(); ++i) {
+    const Tree& tree = kTrees[i];
+    const double base = feet.tree[i];
     const double top = base - tree.height;
     const double across = (ux - tree.centre * aspect) / (tree.height * 0.35);
     if (v > top && v < base && across > -1.0 && across < 1.0 && (v - top) / tree.height > (across < 0 ? -across : across))
       colour = {22, 30, 46};
   }
-  for (const House& house : kHouses) {
-    const double base = NearHill(house.centre) + 0.012;
+  for (size_t i = 0; i < kHouses.size(); ++i) {
+    const House& house = kHouses[i];
+    const double base = feet.house[i];
     const double eaves = base - house.height;
     const double ridge = eaves - house.width * 0.45;
     const double across = ux - house.centre * aspect;
@@ -130,16 +152,35 @@ uint8_t Byte(double value) { return static_cast<uint8_t>(std::clamp(value, 0.0, 
 Image DrawBackdrop(int32_t width, int32_t height) {
   Image image;
   image.Allocate(width, height, 4, SampleType::kUInt8);
-  uint8_t* out = image.u8.data();
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const Colour colour = PixelAt(x, y, width, height);
-      *out++ = Byte(colour.r);
-      *out++ = Byte(colour.g);
-      *out++ = Byte(colour.b);
-      *out++ = 255;
-    }
+  const Feet feet = FeetOfLandmarks();
+  std::vector<Column> columns(static_cast<size_t>(width));
+  for (int32_t x = 0; x < width; ++x) {
+    const double u = (x + 0.5) / width;  // as PixelAt has it
+    columns[static_cast<size_t>(x)] = {FarHill(u), NearHill(u)};
   }
+  const auto drawRows = [&](int32_t firstRow, int32_t endRow) {
+    uint8_t* out = image.u8.data() + static_cast<size_t>(firstRow) * static_cast<size_t>(width) * 4;
+    for (int32_t y = firstRow; y < endRow; ++y) {
+      for (int32_t x = 0; x < width; ++x) {
+        const Colour colour = PixelAt(x, y, width, height, columns[static_cast<size_t>(x)], feet);
+        *out++ = Byte(colour.r);
+        *out++ = Byte(colour.g);
+        *out++ = Byte(colour.b);
+        *out++ = 255;
+      }
+    }
+  };
+  // Every pixel depends on its place alone, so bands of rows are drawn on
+  // the machine's cores at once; a small picture is drawn here.
+  constexpr int64_t kPixelsPerBand = 1 << 17;
+  const int64_t bands = std::clamp<int64_t>(int64_t{width} * height / kPixelsPerBand, 1,
+                                            std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (int64_t band = 1; band < bands; ++band)
+    threads.emplace_back(drawRows, static_cast<int32_t>(height * band / bands),
+                         static_cast<int32_t>(height * (band + 1) / bands));
+  drawRows(0, static_cast<int32_t>(height / bands));
+  for (std::thread& thread : threads) thread.join();
   return image;
 }
 

@@ -9,6 +9,7 @@
 #include "assemble_command.h"
 #include "cli_error.h"
 #include "error_line.h"
+#include "effect_setup.h"
 #include "hostsim/host.h"
 #include "hostsim/plugin_library.h"
 #include "info_command.h"
@@ -35,16 +36,7 @@ int Run(int argc, const char* const* argv) {
   // before the command line is parsed: one instance, as a host makes it.
   hostsim::PluginLibrary library(pluginPath);
   hostsim::Host host(library);
-  // A frame far into the timeline integrates every frame before it: keep
-  // counts, not a log that grows with each of them.
-  host.SetLogCalls(false);
-  GlobalSetupAnswer setup;
-  if (const int32_t code = host.GlobalSetup(); code != 0)
-    throw CliError(PluginFailure("global setup", code, host.output()));
-  setup.version = host.output().version;
-  setup.outFlags = host.output().outFlags;
-  if (const int32_t code = host.ParamSetup(); code != 0)
-    throw CliError(PluginFailure("parameter setup", code, host.output()));
+  const GlobalSetupAnswer setup = SetUpEffect(host);
 
   CLI::App app{"brivane: falling snow over stills, image sequences and videos, rendered by the Brivane plug-in.\n"
                "`render` writes only its checksum lines to stdout, everything else to stderr.\n"

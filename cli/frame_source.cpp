@@ -54,6 +54,10 @@ class SequenceFrameSource : public FrameSource {
     }
   }
 
+  std::unique_ptr<FrameSource> OpenAnotherReader() const override {
+    return std::make_unique<SequenceFrameSource>(*this);
+  }
+
   const Image& Frame(int32_t frame) override {
     if (!current_ || currentFrame_ != frame) {
       const std::string name = pattern_.Format(frame);

@@ -35,6 +35,11 @@ class FrameSource {
   // The picture of frame `frame`; frames are asked for in ascending order.
   virtual const Image& Frame(int32_t frame) = 0;
 
+  // Another reader of the same input, for another thread that asks for its
+  // own frames in ascending order; null when the input has one reader only
+  // (a video, decoded in one pass). Called before any frame is read.
+  virtual std::unique_ptr<FrameSource> OpenAnotherReader() const { return nullptr; }
+
  protected:
   int32_t width_ = 0;
   int32_t height_ = 0;

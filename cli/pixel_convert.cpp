@@ -1,6 +1,9 @@
 #include "pixel_convert.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
 
 #include "cli_error.h"
 
@@ -47,30 +50,41 @@ uint32_t FromFloat(float sample) {
   return static_cast<uint32_t>(v * D::kFull + 0.5);  // in [0.5, full + 0.5): the cast truncates
 }
 
-template <class D, class Sample>
-void FillLayerFrom(const Image& source, DownsampleFactors factors, PixelWorld& layer, Sample sample) {
-  const size_t channels = static_cast<size_t>(source.channels);
+// One row loop per (depth, sample type, channel count): the channel layout
+// is a constant of the loop, so nothing is decided per pixel.
+template <class D, int kChannels, class Sample, class Convert>
+void FillLayerRows(const Sample* samples, int32_t sourceWidth, DownsampleFactors factors, PixelWorld& layer,
+                   Convert convert) {
+  using Word = typename D::Word;
+  const size_t sourceRowSamples = static_cast<size_t>(sourceWidth) * kChannels;
+  const size_t step = static_cast<size_t>(factors.x) * kChannels;
   for (int32_t y = 0; y < layer.height; ++y) {
-    typename D::Word* out = Row<D>(layer, y);
-    const size_t sourceRow = static_cast<size_t>(y) * static_cast<size_t>(factors.y);
-    for (int32_t x = 0; x < layer.width; ++x) {
-      const size_t sourceColumn = static_cast<size_t>(x) * static_cast<size_t>(factors.x);
-      const size_t at = (sourceRow * static_cast<size_t>(source.width) + sourceColumn) * channels;
-      uint32_t a = D::kFull, r, g, b;
-      if (channels <= 2) {
-        r = g = b = sample(at);
-        if (channels == 2) a = sample(at + 1);
+    const Sample* in = samples + static_cast<size_t>(y) * static_cast<size_t>(factors.y) * sourceRowSamples;
+    Word* out = Row<D>(layer, y);
+    for (int32_t x = 0; x < layer.width; ++x, in += step, out += 4) {
+      if constexpr (kChannels <= 2) {
+        const Word grey = static_cast<Word>(convert(in[0]));
+        out[1] = out[2] = out[3] = grey;
       } else {
-        r = sample(at);
-        g = sample(at + 1);
-        b = sample(at + 2);
-        if (channels == 4) a = sample(at + 3);
+        out[1] = static_cast<Word>(convert(in[0]));
+        out[2] = static_cast<Word>(convert(in[1]));
+        out[3] = static_cast<Word>(convert(in[2]));
       }
-      out[4 * x + 0] = static_cast<typename D::Word>(a);
-      out[4 * x + 1] = static_cast<typename D::Word>(r);
-      out[4 * x + 2] = static_cast<typename D::Word>(g);
-      out[4 * x + 3] = static_cast<typename D::Word>(b);
+      if constexpr (kChannels == 2 || kChannels == 4) out[0] = static_cast<Word>(convert(in[kChannels - 1]));
+      else out[0] = static_cast<Word>(D::kFull);
     }
+  }
+}
+
+template <class D, class Sample, class Convert>
+void FillLayerFrom(const Image& source, const std::vector<Sample>& samples, DownsampleFactors factors,
+                   PixelWorld& layer, Convert convert) {
+  switch (source.channels) {
+    case 1: return FillLayerRows<D, 1>(samples.data(), source.width, factors, layer, convert);
+    case 2: return FillLayerRows<D, 2>(samples.data(), source.width, factors, layer, convert);
+    case 3: return FillLayerRows<D, 3>(samples.data(), source.width, factors, layer, convert);
+    case 4: return FillLayerRows<D, 4>(samples.data(), source.width, factors, layer, convert);
+    default: throw CliError("internal error: an image with " + std::to_string(source.channels) + " channels");
   }
 }
 
@@ -78,13 +92,13 @@ template <class D>
 void FillLayerAtDepth(const Image& source, DownsampleFactors factors, PixelWorld& layer) {
   switch (source.type) {
     case SampleType::kUInt8:
-      FillLayerFrom<D>(source, factors, layer, [&](size_t i) { return FromUInt8<D>(source.u8[i]); });
+      FillLayerFrom<D>(source, source.u8, factors, layer, [](uint8_t v) { return FromUInt8<D>(v); });
       break;
     case SampleType::kUInt16:
-      FillLayerFrom<D>(source, factors, layer, [&](size_t i) { return FromUInt16<D>(source.u16[i]); });
+      FillLayerFrom<D>(source, source.u16, factors, layer, [](uint16_t v) { return FromUInt16<D>(v); });
       break;
     case SampleType::kFloat:
-      FillLayerFrom<D>(source, factors, layer, [&](size_t i) { return FromFloat<D>(source.f32[i]); });
+      FillLayerFrom<D>(source, source.f32, factors, layer, [](float v) { return FromFloat<D>(v); });
       break;
   }
 }
@@ -94,20 +108,6 @@ template <class D>
 uint32_t OverBlack(uint32_t colour, uint32_t alpha) {
   alpha = std::min(alpha, D::kFull);
   return (colour * alpha + D::kFull / 2) / D::kFull;
-}
-
-// Calls emit(r, g, b, a) for every pixel, rows top to bottom, at host scale;
-// without alpha the colour is already over black and a is full scale.
-template <class D, class Emit>
-void ForEachOutputPixel(const PixelWorld& world, bool keepAlpha, Emit emit) {
-  for (int32_t y = 0; y < world.height; ++y) {
-    const typename D::Word* in = Row<D>(world, y);
-    for (int32_t x = 0; x < world.width; ++x) {
-      const uint32_t a = in[4 * x], r = in[4 * x + 1], g = in[4 * x + 2], b = in[4 * x + 3];
-      if (keepAlpha) emit(r, g, b, a);
-      else emit(OverBlack<D>(r, a), OverBlack<D>(g, a), OverBlack<D>(b, a), D::kFull);
-    }
-  }
 }
 
 // A host 16-bit word as a 16-bit file sample; words above full scale saturate.
@@ -122,17 +122,36 @@ uint8_t VideoSample(uint32_t h) {
   else return static_cast<uint8_t>(std::min<uint32_t>((h * 255u + 16384u) / 32768u, 255u));
 }
 
-template <class D>
-void VideoFrameAtDepth(const PixelWorld& world, bool keepAlpha, std::vector<uint8_t>& bytes) {
-  const size_t channels = keepAlpha ? 4 : 3;
-  bytes.resize(static_cast<size_t>(world.width) * static_cast<size_t>(world.height) * channels);
-  uint8_t* out = bytes.data();
-  ForEachOutputPixel<D>(world, keepAlpha, [&](uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-    *out++ = VideoSample<D>(r);
-    *out++ = VideoSample<D>(g);
-    *out++ = VideoSample<D>(b);
-    if (keepAlpha) *out++ = VideoSample<D>(a);
-  });
+// The frame as file samples, rows top to bottom: R, G, B (and A) at the
+// file's scale; without alpha the colour is composited over black first.
+template <class D, bool kKeepAlpha, class Sample, class FileSample>
+void FileSamplesFromWorld(const PixelWorld& world, Sample* samples, FileSample fileSample) {
+  constexpr size_t kChannels = kKeepAlpha ? 4 : 3;
+  const size_t rowSamples = static_cast<size_t>(world.width) * kChannels;
+  for (int32_t y = 0; y < world.height; ++y) {
+    const typename D::Word* in = Row<D>(world, y);
+    Sample* out = samples + static_cast<size_t>(y) * rowSamples;
+    for (int32_t x = 0; x < world.width; ++x, in += 4, out += kChannels) {
+      const uint32_t a = in[0], r = in[1], g = in[2], b = in[3];
+      if constexpr (kKeepAlpha) {
+        out[0] = fileSample(r);
+        out[1] = fileSample(g);
+        out[2] = fileSample(b);
+        out[3] = fileSample(a);
+      } else {
+        out[0] = fileSample(OverBlack<D>(r, a));
+        out[1] = fileSample(OverBlack<D>(g, a));
+        out[2] = fileSample(OverBlack<D>(b, a));
+      }
+    }
+  }
+}
+
+template <class D, bool kKeepAlpha>
+void VideoFrameAtDepth(const PixelWorld& world, std::vector<uint8_t>& bytes) {
+  // resize() keeps the buffer of the frame before: no allocation per frame.
+  bytes.resize(static_cast<size_t>(world.width) * static_cast<size_t>(world.height) * (kKeepAlpha ? 4 : 3));
+  FileSamplesFromWorld<D, kKeepAlpha>(world, bytes.data(), VideoSample<D>);
 }
 
 }  // namespace
@@ -152,31 +171,47 @@ void FillLayer(const Image& source, DownsampleFactors factors, PixelWorld& layer
 Image ImageFromWorld(const PixelWorld& world, bool keepAlpha) {
   Image image;
   const int channels = keepAlpha ? 4 : 3;
+  const auto byte = [](uint32_t h) { return static_cast<uint8_t>(h); };
   if (IsDeep(world)) {
     image.Allocate(world.width, world.height, channels, SampleType::kUInt16);
-    uint16_t* out = image.u16.data();
-    ForEachOutputPixel<HostDepth16>(world, keepAlpha, [&](uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-      *out++ = FileSample16(r);
-      *out++ = FileSample16(g);
-      *out++ = FileSample16(b);
-      if (keepAlpha) *out++ = FileSample16(a);
-    });
+    if (keepAlpha) FileSamplesFromWorld<HostDepth16, true>(world, image.u16.data(), FileSample16);
+    else FileSamplesFromWorld<HostDepth16, false>(world, image.u16.data(), FileSample16);
   } else {
     image.Allocate(world.width, world.height, channels, SampleType::kUInt8);
-    uint8_t* out = image.u8.data();
-    ForEachOutputPixel<HostDepth8>(world, keepAlpha, [&](uint32_t r, uint32_t g, uint32_t b, uint32_t a) {
-      *out++ = static_cast<uint8_t>(r);
-      *out++ = static_cast<uint8_t>(g);
-      *out++ = static_cast<uint8_t>(b);
-      if (keepAlpha) *out++ = static_cast<uint8_t>(a);
-    });
+    if (keepAlpha) FileSamplesFromWorld<HostDepth8, true>(world, image.u8.data(), byte);
+    else FileSamplesFromWorld<HostDepth8, false>(world, image.u8.data(), byte);
   }
   return image;
 }
 
 void VideoFrameFromWorld(const PixelWorld& world, bool keepAlpha, std::vector<uint8_t>& bytes) {
-  if (IsDeep(world)) VideoFrameAtDepth<HostDepth16>(world, keepAlpha, bytes);
-  else VideoFrameAtDepth<HostDepth8>(world, keepAlpha, bytes);
+  if (IsDeep(world)) {
+    if (keepAlpha) VideoFrameAtDepth<HostDepth16, true>(world, bytes);
+    else VideoFrameAtDepth<HostDepth16, false>(world, bytes);
+  } else {
+    if (keepAlpha) VideoFrameAtDepth<HostDepth8, true>(world, bytes);
+    else VideoFrameAtDepth<HostDepth8, false>(world, bytes);
+  }
+}
+
+void CanonicalFrameBytes(const PixelWorld& world, std::vector<uint8_t>& bytes) {
+  const size_t wordBytes = IsDeep(world) ? 2 : 1;
+  const size_t rowBytes = static_cast<size_t>(world.width) * 4 * wordBytes;
+  bytes.resize(rowBytes * static_cast<size_t>(world.height));
+  for (int32_t y = 0; y < world.height; ++y) {
+    const uint8_t* in = static_cast<const uint8_t*>(world.data) + y * world.rowBytes;
+    uint8_t* out = bytes.data() + static_cast<size_t>(y) * rowBytes;
+    if (wordBytes == 1 || std::endian::native == std::endian::little) {
+      // The buffer's own words are already in that order.
+      std::memcpy(out, in, rowBytes);
+    } else {
+      const uint16_t* words = reinterpret_cast<const uint16_t*>(in);
+      for (size_t i = 0; i < rowBytes / 2; ++i) {
+        out[2 * i] = static_cast<uint8_t>(words[i] & 0xFF);
+        out[2 * i + 1] = static_cast<uint8_t>(words[i] >> 8);
+      }
+    }
+  }
 }
 
 }  // namespace brivane_cli

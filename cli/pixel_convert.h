@@ -38,4 +38,9 @@ Image ImageFromWorld(const PixelWorld& world, bool keepAlpha);
 // false, rows top to bottom: what a video encoder is fed.
 void VideoFrameFromWorld(const PixelWorld& world, bool keepAlpha, std::vector<uint8_t>& bytes);
 
+// The rendered frame as --checksum hashes it: rows top to bottom, pixels
+// left to right, A, R, G, B; 16-bit channels little-endian, two bytes each.
+// `bytes` keeps its buffer from one frame to the next.
+void CanonicalFrameBytes(const PixelWorld& world, std::vector<uint8_t>& bytes);
+
 }  // namespace brivane_cli

@@ -12,40 +12,10 @@
 #include "pixel_convert.h"
 #include "progress.h"
 #include "render_plan.h"
-#include "sha256.h"
+#include "render_workers.h"
 #include "value_ranges.h"
 
 namespace brivane_cli {
-namespace {
-
-// Sends sequence set-down however the run ends.
-class SequenceGuard {
- public:
-  explicit SequenceGuard(hostsim::Host& host) : host_(host) {
-    const int32_t code = host_.SequenceSetup();
-    if (code != 0) throw CliError(PluginFailure("sequence setup", code, host_.output()));
-  }
-  ~SequenceGuard() { host_.SequenceSetdown(); }
-
- private:
-  hostsim::Host& host_;
-};
-
-// The host's cancel flag and progress observer refer to this run's locals:
-// they are taken back however the run ends.
-class HostHooksGuard {
- public:
-  explicit HostHooksGuard(hostsim::Host& host) : host_(host) {}
-  ~HostHooksGuard() {
-    host_.SetProgressObserver(nullptr);
-    host_.SetCancelFlag(nullptr, 0);
-  }
-
- private:
-  hostsim::Host& host_;
-};
-
-}  // namespace
 
 std::string PluginFailure(const std::string& what, int32_t code, const HostOutput& output) {
   std::string line = "the plug-in failed " + what + " with code " + std::to_string(code);
@@ -72,6 +42,7 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
                            plan.emptyBlock ? std::nullopt : std::optional<FrameRange>(plan.frames))
                      .c_str());
   if (plan.emptyBlock) return kExitOk;
+  const int32_t jobs = ResolveJobs(request.jobs, plan.FrameCount());
   source->CheckFrames(plan.frames);
   std::unique_ptr<FrameSink> sink =
       OpenFrameSink(settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.rate());
@@ -84,38 +55,30 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
     std::fprintf(stderr, "brivane: %lld of %lld frames already complete, skipped (--skip-existing)\n",
                  static_cast<long long>(complete.count()), static_cast<long long>(plan.FrameCount()));
 
-  ApplySliders(plan, host);
   ProgressBar progress(plan.FrameCount() - complete.count(), !settings.quiet && StderrIsTerminal());
   int64_t framesDone = 0;
-  HostHooksGuard hooksGuard(host);
-  host.SetCancelFlag(&cancelled, kUserCancelledCode);
-  host.SetProgressObserver([&](int32_t done, int32_t total) {
-    progress.Update(framesDone, total > 0 ? static_cast<double>(done) / total : 0.0);
-  });
-
-  hostsim::PixelBuffer layer(plan.layerWidth, plan.layerHeight, plan.depth);
-  hostsim::PixelBuffer out(plan.layerWidth, plan.layerHeight, plan.depth);
   {
-    SequenceGuard sequence(host);
-    for (int32_t frame = plan.frames.first;; ++frame) {
-      if (cancelled) break;
-      if (complete.Contains(frame)) {
-        if (frame == plan.frames.last) break;
+    RenderWorkers workers(host, *source, plan, jobs, sink != nullptr, cancelled, settings.checksum, hooks,
+                          [&complete](int32_t frame) { return complete.Contains(frame); });
+    workers.Start();
+    // The frames come back in order, whichever instance rendered them.
+    for (int64_t index = 0; index < plan.FrameCount(); ++index) {
+      FrameSlot* rendered = workers.schedule().WaitFor(
+          index, cancelled, [&](double withinFrame) { progress.Update(framesDone, withinFrame); });
+      if (rendered == nullptr) break;  // interrupted: the frames in progress are discarded
+      const int32_t frame = static_cast<int32_t>(plan.frames.first + index);
+      if (complete.Contains(frame)) {  // already on disk: neither rendered nor written
+        workers.schedule().Release(index);
         continue;
       }
-      FillLayer(source->Frame(frame), plan.downsample, layer.world());
-      const int32_t code = host.Render(plan.TimingFor(frame), layer, out);
-      if (cancelled) break;  // the frame in progress is discarded
-      if (code != 0) throw CliError(PluginFailure("to render frame " + std::to_string(frame), code, host.output()));
-      if (hooks.afterRender) hooks.afterRender(frame, host, layer, out);
       if (settings.checksum) {
-        checksums << frame << ' ' << Sha256Hex(out.CanonicalBytes()) << std::endl;
+        checksums << frame << ' ' << rendered->checksum << std::endl;
         // Lost checksums are a failed run, not a quiet success.
         if (!checksums) throw CliError("cannot write the checksums to standard output");
       }
-      if (sink) sink->Write(frame, out.world());
+      if (sink) sink->Write(frame, rendered->out->world());
+      workers.schedule().Release(index);
       progress.Update(++framesDone);
-      if (frame == plan.frames.last) break;
     }
   }
   if (cancelled) {

@@ -1,7 +1,7 @@
-// `brivane render`: one effect instance per run (sequence setup, one render
-// per frame in ascending order, sequence set-down), frames read from the
-// input, converted to the host's pixels, rendered by the plug-in through the
-// stand-in host, checksummed and written.
+// `brivane render`: --jobs effect instances, each with its own stand-in host
+// and thread (sequence setup, renders of blocks of frames in ascending order,
+// sequence set-down); frames read from the input, converted to the host's
+// pixels, rendered by the plug-in, checksummed, and written in frame order.
 #pragma once
 
 #include <atomic>
@@ -19,7 +19,8 @@ namespace brivane_cli {
 inline constexpr int32_t kUserCancelledCode = 1;
 
 struct RenderHooks {
-  // After each successful render of `frame`, before it is written.
+  // After each successful render of `frame`, before it is written; called
+  // on the thread of the instance that rendered it, one call at a time.
   std::function<void(int32_t frame, const hostsim::Host& host, const hostsim::PixelBuffer& layer,
                      const hostsim::PixelBuffer& out)>
       afterRender;

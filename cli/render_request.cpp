@@ -83,6 +83,9 @@ void AddRenderOptions(CLI::App& render, RenderRequest& request, const std::vecto
                 " (default " + ShortestText(slider.defaultRaw / 65536.0) + ")")
         ->type_name("V|KEYS");
   }
+  AddText(render, "--jobs", request.jobs, "N",
+          "Plug-in instances rendering at once, one thread each (default: the number of cores, "
+          "at most the number of frames)");
   render.add_flag("--checksum", request.checksum,
                   "Print 'FRAME SHA256' on stdout for every rendered frame (A,R,G,B per pixel, "
                   "16-bit channels little-endian)");

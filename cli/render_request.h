@@ -41,6 +41,7 @@ struct RenderRequest {
   std::optional<std::string> downsample;
   std::optional<std::string> pixelAspect;
   std::optional<std::string> depth;
+  std::optional<std::string> jobs;
   struct SliderText {
     std::string flag;
     std::string text;

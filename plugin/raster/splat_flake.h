@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "host/host_abi.h"
+#include "raster/blend_count.h"
 #include "raster/pixel.h"
 #include "raster/pixel_traits.h"
 #include "raster/render_scale.h"
@@ -102,6 +103,7 @@ void SplatFlake(const RenderScale& scale, float radius, float centreX, float cen
         const int32_t weight = TruncateToInt32((t * peakAlpha) * t);
         flakePixel.alpha = static_cast<Channel>(static_cast<uint32_t>(weight) & Traits::kWeightMask);
         blend(&flakePixel, pixel, pixel);
+        BRIVANE_COUNT_BLENDED(1);
       }
       dx = dx - isx;
     }

@@ -1,7 +1,10 @@
 // A stand-in effect for the command's failure path: it declares seven
 // sliders like the real one, and answers every render with code 512 and a
-// message for the host to show.
+// message for the host to show. Built with CLI_FAIL_AT_TIMES (a list of
+// times), it fails only the renders at those times and leaves the others'
+// output as the host gave it.
 #include <cstring>
+#include <initializer_list>
 
 #include "host/host_abi.h"
 
@@ -23,6 +26,14 @@ int32_t DeclareSliders(HostInput& input) {
   return 0;
 }
 
+#ifdef CLI_FAIL_AT_TIMES
+bool FailsAt(int32_t time) {
+  for (int32_t failing : {CLI_FAIL_AT_TIMES})
+    if (time == failing) return true;
+  return false;
+}
+#endif
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int32_t MainEntry(HostCommand command, HostInput* input,
@@ -33,6 +44,9 @@ extern "C" __attribute__((visibility("default"))) int32_t MainEntry(HostCommand 
       output->paramCount = 8;
       return DeclareSliders(*input);
     case kCommandRender:
+#ifdef CLI_FAIL_AT_TIMES
+      if (!FailsAt(input->currentTime)) return kHostCodeOk;
+#endif
       std::strcpy(output->message, "Cache gone.\rTry again.");
       output->outFlags |= kOutFlagShowMessage;
       return kHostCodeCacheMissing;

@@ -5,6 +5,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 #include <sstream>
@@ -40,8 +41,11 @@ class HostValuesTest : public ::testing::Test {
     EXPECT_EQ(host_.ParamSetup(), 0);
   }
 
-  // Runs `brivane render ARGS --quiet` in-process.
+  // Runs `brivane render ARGS --quiet` in-process; with one instance unless
+  // ARGS say --jobs, so that the checkouts come from that host's call log.
+  // The frames come back in frame order.
   std::vector<SeenFrame> Render(std::vector<std::string> args) {
+    if (std::find(args.begin(), args.end(), "--jobs") == args.end()) args.insert(args.end(), {"--jobs", "1"});
     args.push_back("--quiet");
     std::vector<const char*> argv = {"render"};
     for (const std::string& arg : args) argv.push_back(arg.c_str());
@@ -51,7 +55,7 @@ class HostValuesTest : public ::testing::Test {
     app.parse(static_cast<int>(argv.size()), argv.data());
 
     std::vector<SeenFrame> seen;
-    size_t callsBefore = host_.calls().size();
+    std::map<const hostsim::Host*, size_t> callsBefore = {{&host_, host_.calls().size()}};
     RenderHooks hooks;
     hooks.afterRender = [&](int32_t frame, const hostsim::Host& host, const hostsim::PixelBuffer& layer,
                             const hostsim::PixelBuffer&) {
@@ -63,18 +67,19 @@ class HostValuesTest : public ::testing::Test {
       f.deep = layer.depth() == hostsim::Depth::k16;
       f.layerPixel = layer.Get(0, 0);
       for (int index = 1; index <= 7; ++index) f.sliderRaw[index] = host.SliderRawAt(index, f.input.currentTime);
-      for (size_t i = callsBefore; i < host.calls().size(); ++i) {
+      for (size_t i = callsBefore[&host]; i < host.calls().size(); ++i) {
         const hostsim::CallEntry& call = host.calls()[i];
         if (call.callback == hostsim::Callback::CheckoutParam)
           f.checkouts.push_back({call.args, host.SliderRawAt(static_cast<int>(call.args[0]),
                                                              static_cast<int32_t>(call.args[1]))});
       }
-      callsBefore = host.calls().size();
+      callsBefore[&host] = host.calls().size();
       seen.push_back(f);
     };
     std::atomic<bool> cancelled{false};
     std::ostringstream checksums;
     EXPECT_EQ(RunRenderCommand(host_, request, cancelled, checksums, hooks), 0);
+    std::sort(seen.begin(), seen.end(), [](const SeenFrame& a, const SeenFrame& b) { return a.frame < b.frame; });
     return seen;
   }
 
@@ -260,6 +265,42 @@ TEST_F(HostValuesTest, InputsDecideLayerPixelsDepthFramesAndRate) {
       EXPECT_EQ(frames[i].input.timeStep, c.frameDuration);
       EXPECT_EQ(frames[i].input.localTimeStep, c.frameDuration);
       EXPECT_EQ(frames[i].input.currentTime, static_cast<int32_t>(i) * c.frameDuration);
+    }
+  }
+}
+
+// A parallel render makes one instance per worker: each must get the setup
+// and sliders the first one gets, so every frame sees the values it sees
+// when one instance renders them all.
+TEST_F(HostValuesTest, EveryInstanceOfAParallelRenderGetsTheSameValues) {
+  // The fixture's host keeps the tracks of the look before, so every look
+  // sets the same sliders.
+  const std::vector<std::vector<std::string>> looks = {
+      {"--size", "48x27", "--frames", "3-16", "--speed", "0:1,10:3", "--opacity", "2:0,12:1", "--amount", "40",
+       "--flake-size", "3"},
+      {"--size", "49x27", "--frames", "11", "--fps", "30000/1001", "--layer-frame-duration", "-1001",
+       "--shutter-angle", "270", "--quality", "draft", "--downsample", "3,2", "--pixel-aspect", "10/11",
+       "--speed", "2", "--opacity", "0.5", "--amount", "7", "--flake-size", "5"},
+  };
+  const auto values = [](const SeenFrame& f) {
+    const HostInput& in = f.input;
+    return std::vector<int64_t>{f.frame, in.currentTime, in.timeStep, in.localTimeStep, in.timeScale,
+                                in.shutterAngle, in.quality, in.downsampleX.num, in.downsampleX.den,
+                                in.downsampleY.num, in.downsampleY.den, in.pixelAspect.num, in.pixelAspect.den,
+                                f.layerWidth, f.layerHeight, f.deep, f.layerPixel[0], f.layerPixel[1],
+                                f.layerPixel[2], f.layerPixel[3]};
+  };
+  for (const auto& look : looks) {
+    SCOPED_TRACE(look[1] + " " + look[3]);
+    const std::vector<SeenFrame> one = Render(look);
+    std::vector<std::string> four = look;
+    four.insert(four.end(), {"--jobs", "4"});
+    const std::vector<SeenFrame> parallel = Render(four);
+    ASSERT_EQ(parallel.size(), one.size());
+    for (size_t i = 0; i < one.size(); ++i) {
+      SCOPED_TRACE("frame " + std::to_string(one[i].frame));
+      EXPECT_EQ(values(parallel[i]), values(one[i]));
+      EXPECT_EQ(parallel[i].sliderRaw, one[i].sliderRaw);
     }
   }
 }

@@ -177,5 +177,26 @@ TEST(PixelConvertTest, VideoFramesAreEightBit) {
   EXPECT_EQ(bytes, (std::vector<uint8_t>{1, 128, 255, 128, 0, 0, 0, 0, 0}));
 }
 
+// The bytes --checksum hashes are the host's canonical bytes, whatever the
+// buffer's row layout, in both depths, and a buffer used before is reused.
+TEST(PixelConvertTest, ChecksumBytesAreTheCanonicalBytes) {
+  std::vector<uint8_t> bytes(7, 0xEE);
+  for (const Depth depth : {Depth::k8, Depth::k16}) {
+    for (const int32_t padding : {0, 12}) {
+      for (const bool bottomUp : {false, true}) {
+        SCOPED_TRACE(std::to_string(padding) + (bottomUp ? " bottom-up" : " top-down"));
+        PixelBuffer frame(5, 3, depth, padding, bottomUp);
+        for (int32_t y = 0; y < 3; ++y)
+          for (int32_t x = 0; x < 5; ++x) {
+            const uint16_t v = static_cast<uint16_t>(depth == Depth::k8 ? (x * 40 + y * 7) : (x * 6007 + y * 301 + 255));
+            frame.Set(x, y, {static_cast<uint16_t>(v / 2), v, static_cast<uint16_t>(v / 3), static_cast<uint16_t>(v / 5)});
+          }
+        CanonicalFrameBytes(frame.world(), bytes);
+        EXPECT_EQ(bytes, frame.CanonicalBytes());
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace brivane_cli

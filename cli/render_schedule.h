@@ -1,0 +1,97 @@
+// The order of a parallel render. Frames are numbered 0 .. count-1 within the
+// run. Workers take contiguous blocks of frames in ascending order (an
+// instance continues its motion cache inside a block and sums from time 0
+// only at a block's start) and render each frame for one of a fixed ring of
+// slots; the writer takes the frames back in order and frees their slots. A
+// worker may run at most `slots` frames ahead of the writer, so what a run
+// holds is the ring, whatever its length. When the writer takes the pixels,
+// each slot holds a frame buffer; when it takes only checksums, the slots
+// hold none and each worker renders into a buffer of its own.
+//
+// The first failure in frame order is the run's failure: frames before it are
+// still rendered and written, frames after it are not started.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "hostsim/pixel_buffer.h"
+
+namespace brivane_cli {
+
+// One rendered frame waiting for the writer.
+struct FrameSlot {
+  // The frame, when the writer takes pixels: made by the first worker that
+  // renders into the slot, on its own thread.
+  std::optional<hostsim::PixelBuffer> out;
+  std::string checksum;             // filled when checksums are asked for
+  std::atomic<double> progress{0};  // 0..1 of the render in progress
+};
+
+struct FrameBlock {
+  int64_t begin = 0;  // first frame index
+  int64_t end = 0;    // one past the last
+};
+
+class RenderSchedule {
+ public:
+  // `makeBuffer` makes the frame buffer of a slot; empty: slots hold none.
+  RenderSchedule(int64_t frameCount, int64_t blockFrames, int64_t slotCount, int workers,
+                 const std::function<hostsim::PixelBuffer()>& makeBuffer);
+
+  // Worker side.
+  // The next block, or none when every block is taken or the run is stopping.
+  std::optional<FrameBlock> NextBlock();
+  // Waits until frame `index` has a free slot; null when the run is stopping
+  // or a frame before it has failed, which leaves it unneeded.
+  FrameSlot* Acquire(int64_t index);
+  void Publish(int64_t index);
+  void Fail(int64_t index, std::exception_ptr error);
+  // Every worker says when it is done, however it ends, so the writer
+  // never waits for a frame that no one will render.
+  void WorkerLeft();
+
+  // Writer side.
+  // Waits for frame `index` and returns its slot; rethrows its failure;
+  // null once `cancelled` is raised.
+  // While waiting, calls `waiting(progress of that frame)` now and then.
+  FrameSlot* WaitFor(int64_t index, const std::atomic<bool>& cancelled,
+                     const std::function<void(double)>& waiting);
+  // The writer is done with frame `index`: its slot is free for index + slots.
+  void Release(int64_t index);
+
+  // Ends the run early: every wait returns.
+  void Stop();
+
+  int64_t slotCount() const { return static_cast<int64_t>(slots_.size()); }
+
+ private:
+  enum class State { kFree, kRendering, kReady };
+  FrameSlot& SlotOf(int64_t index) { return *slots_[static_cast<size_t>(index % slotCount())]; }
+
+  const int64_t frameCount_;
+  const int64_t blockFrames_;
+  std::vector<std::unique_ptr<FrameSlot>> slots_;
+  std::vector<State> states_;
+
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int64_t nextBlockStart_ = 0;
+  int64_t written_ = 0;  // frames the writer has released
+  int64_t failedIndex_ = INT64_MAX;
+  std::exception_ptr failure_;
+  const std::function<hostsim::PixelBuffer()> makeBuffer_;
+  const int workers_;
+  int workersLeft_ = 0;
+  bool stopping_ = false;
+};
+
+}  // namespace brivane_cli

@@ -1,0 +1,159 @@
+#include "render_workers.h"
+
+#include "cli_error.h"
+#include "effect_setup.h"
+#include "pixel_convert.h"
+#include "sha256.h"
+#include "value_parsing.h"
+
+namespace brivane_cli {
+
+int32_t ResolveJobs(const std::optional<std::string>& jobsText, int64_t frameCount) {
+  int64_t jobs = std::thread::hardware_concurrency();
+  if (jobsText) {
+    jobs = ParsePositiveInt32("--jobs", *jobsText);
+    if (jobs > kMaxJobs) throw UsageError("--jobs " + *jobsText + ": at most " + std::to_string(kMaxJobs));
+  }
+  return static_cast<int32_t>(std::clamp<int64_t>(std::min(jobs, frameCount), 1, kMaxJobs));
+}
+
+RenderLayout LayoutFor(int64_t frameCount, int32_t jobs, bool pixelsToWriter, bool inputInOneOrder) {
+  RenderLayout layout;
+  layout.pixelsInSlots = pixelsToWriter;
+  if (pixelsToWriter || inputInOneOrder) {
+    layout.blockFrames = kBlockFramesToWriter;
+    layout.slots = std::min(frameCount, int64_t{jobs} * kSlotsPerWorker);
+    return layout;
+  }
+  // Four blocks a worker, so that a slow one does not hold up the end, but
+  // no longer than a worker's share of the results window.
+  layout.slots = std::min(frameCount, std::max<int64_t>(kMaxResultsAhead, jobs));
+  const int64_t fourBlocksEach = (frameCount + 4 * int64_t{jobs} - 1) / (4 * int64_t{jobs});
+  layout.blockFrames = std::clamp<int64_t>(fourBlocksEach, 1, std::max<int64_t>(1, layout.slots / jobs));
+  return layout;
+}
+
+struct RenderWorkers::Worker {
+  int index = 0;
+  hostsim::Host* host = nullptr;
+  std::atomic<FrameSlot*> slot{nullptr};  // the frame in progress, for its progress reports
+  std::optional<hostsim::PixelBuffer> out;  // its frame buffer, when the slots hold none
+  std::vector<uint8_t> canonical;           // the bytes it hashes, kept from frame to frame
+};
+
+// Sends sequence set-down however the run ends.
+class RenderWorkers::SequenceGuard {
+ public:
+  explicit SequenceGuard(hostsim::Host& host) : host_(host) {
+    const int32_t code = host_.SequenceSetup();
+    if (code != 0) throw CliError(PluginFailure("sequence setup", code, host_.output()));
+  }
+  ~SequenceGuard() { host_.SequenceSetdown(); }
+
+ private:
+  hostsim::Host& host_;
+};
+
+// The host's cancel flag and progress observer refer to this run: they are
+// taken back however the run ends.
+class RenderWorkers::HooksGuard {
+ public:
+  HooksGuard(Worker& worker, const std::atomic<bool>& cancelled) : host_(*worker.host) {
+    host_.SetCancelFlag(&cancelled, kUserCancelledCode);
+    host_.SetProgressObserver([&worker](int32_t done, int32_t total) {
+      if (FrameSlot* slot = worker.slot.load()) slot->progress = total > 0 ? static_cast<double>(done) / total : 0.0;
+    });
+  }
+  ~HooksGuard() {
+    host_.SetProgressObserver(nullptr);
+    host_.SetCancelFlag(nullptr, 0);
+  }
+
+ private:
+  hostsim::Host& host_;
+};
+
+RenderWorkers::RenderWorkers(hostsim::Host& firstHost, FrameSource& source, const RenderPlan& plan, int32_t jobs,
+                             bool pixelsToWriter, const std::atomic<bool>& cancelled, bool checksums,
+                             const RenderHooks& hooks, std::function<bool(int32_t)> skip)
+    : plan_(plan), cancelled_(cancelled), checksums_(checksums), hooks_(hooks), skip_(std::move(skip)) {
+  for (int32_t w = 0; w < jobs; ++w) {
+    hostsim::Host* host = &firstHost;
+    if (w > 0) {
+      extraHosts_.push_back(std::make_unique<hostsim::Host>(firstHost.library()));
+      host = extraHosts_.back().get();
+      SetUpEffect(*host);
+    }
+    ApplySliders(plan, *host);
+    workers_.push_back(std::make_unique<Worker>());
+    workers_.back()->index = w;
+    workers_.back()->host = host;
+    hooksGuards_.push_back(std::make_unique<HooksGuard>(*workers_.back(), cancelled));
+    sequenceGuards_.push_back(std::make_unique<SequenceGuard>(*host));
+  }
+  feed_ = std::make_unique<LayerFeed>(source, plan, jobs);
+  const RenderLayout layout = LayoutFor(plan.FrameCount(), jobs, pixelsToWriter, feed_->ReadsInOneOrder());
+  const auto makeBuffer = [&plan] { return hostsim::PixelBuffer(plan.layerWidth, plan.layerHeight, plan.depth); };
+  schedule_ = std::make_unique<RenderSchedule>(plan.FrameCount(), layout.blockFrames, layout.slots, jobs,
+                                               layout.pixelsInSlots ? makeBuffer : std::function<hostsim::PixelBuffer()>());
+}
+
+RenderWorkers::~RenderWorkers() {
+  schedule_->Stop();
+  feed_->Stop();
+  for (std::thread& thread : threads_) thread.join();
+}
+
+void RenderWorkers::Start() {
+  for (auto& worker : workers_) threads_.emplace_back([this, w = worker.get()] { Work(*w); });
+}
+
+void RenderWorkers::Work(Worker& worker) {
+  while (const std::optional<FrameBlock> block = schedule_->NextBlock()) {
+    bool going = true;
+    for (int64_t index = block->begin; going && index < block->end; ++index) going = RenderFrame(worker, index);
+    if (!going) break;
+  }
+  schedule_->WorkerLeft();
+}
+
+// Renders frame `index` of the run into its slot; false when the worker
+// should stop (the run is ending, or this frame failed).
+bool RenderWorkers::RenderFrame(Worker& worker, int64_t index) {
+  const int32_t frame = static_cast<int32_t>(plan_.frames.first + index);
+  try {
+    FrameSlot* slot = schedule_->Acquire(index);  // may make the slot's buffer
+    if (slot == nullptr) return false;
+    if (skip_ && skip_(frame)) {
+      if (!feed_->Skip(frame)) return false;
+      schedule_->Publish(index);
+      return true;
+    }
+    hostsim::PixelBuffer* layer = feed_->LayerFor(worker.index, frame);
+    if (layer == nullptr) return false;
+    if (!slot->out && !worker.out) worker.out.emplace(plan_.layerWidth, plan_.layerHeight, plan_.depth);
+    hostsim::PixelBuffer& out = slot->out ? *slot->out : *worker.out;
+    worker.slot = slot;
+    const int32_t code = worker.host->Render(plan_.TimingFor(frame), *layer, out);
+    worker.slot = nullptr;
+    if (cancelled_) return false;  // the frame in progress is discarded
+    if (code != 0)
+      throw CliError(PluginFailure("to render frame " + std::to_string(frame), code, worker.host->output()));
+    if (hooks_.afterRender) {
+      std::lock_guard lock(hookMutex_);
+      hooks_.afterRender(frame, *worker.host, *layer, out);
+    }
+    if (checksums_) {
+      CanonicalFrameBytes(out.world(), worker.canonical);
+      slot->checksum = Sha256Hex(worker.canonical);
+    }
+    schedule_->Publish(index);
+    return true;
+  } catch (...) {
+    worker.slot = nullptr;
+    schedule_->Fail(index, std::current_exception());
+    return false;
+  }
+}
+
+}  // namespace brivane_cli
