@@ -1,0 +1,158 @@
+// The span blender on AVX2, eight pixels a step: the same steps as the SSE2
+// blender (raster/splat_spans_sse2.cpp, which says why they give the literal
+// loop's bytes) on registers twice as wide. Only the functions marked with the
+// avx2 target use the wide registers; they run only where the processor has
+// AVX2 (raster/raster_path.h), and no FMA target is given, so no multiply and
+// add can fuse.
+#include <immintrin.h>
+
+#include "raster/splat_spans.h"
+
+#define BRIVANE_AVX2 __attribute__((target("avx2")))
+
+namespace {
+
+struct WeightInputs {
+  __m256 dy2, r2, invR2, peakAlpha;
+};
+
+// Returns the columns inside the disc (bit j for column j); weights are 0
+// outside it, and t is clamped at 0 in every lane.
+BRIVANE_AVX2 inline unsigned Weights8(const float* dxsq, const WeightInputs& in, __m256i* weights) {
+  const __m256 d2 = _mm256_add_ps(_mm256_loadu_ps(dxsq), in.dy2);
+  const __m256 inside = _mm256_cmp_ps(d2, in.r2, _CMP_LT_OQ);
+  const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(inside));
+  if (mask == 0) return 0;
+  const __m256 t =
+      _mm256_max_ps(_mm256_sub_ps(_mm256_set1_ps(1.0f), _mm256_mul_ps(d2, in.invR2)), _mm256_setzero_ps());
+  const __m256 weight = _mm256_mul_ps(_mm256_mul_ps(t, in.peakAlpha), t);
+  *weights = _mm256_and_si256(_mm256_cvttps_epi32(weight), _mm256_castps_si256(inside));
+  return mask;
+}
+
+// The weights of pixel pairs in all four words of each pixel: the unpacks work
+// within 128-bit halves, so the weights of the pixels in one half come first.
+BRIVANE_AVX2 inline __m256i SpreadPairs(__m256i pairs) {
+  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(pairs, 0), 0);
+}
+
+// Same formula as the SSE2 OverOpaque16: (B (32768 - w) + F w) >> 15.
+BRIVANE_AVX2 inline __m256i OverOpaque16(__m256i bottom, __m256i weights, __m256i colour) {
+  const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(static_cast<short>(-32768)), weights);
+  const __m256i bottomLow = _mm256_mullo_epi16(bottom, inverse);
+  const __m256i bottomHigh = _mm256_mulhi_epu16(bottom, inverse);
+  const __m256i topLow = _mm256_mullo_epi16(colour, weights);
+  const __m256i topHigh = _mm256_mulhi_epu16(colour, weights);
+  const __m256i first = _mm256_srli_epi32(
+      _mm256_add_epi32(_mm256_unpacklo_epi16(bottomLow, bottomHigh), _mm256_unpacklo_epi16(topLow, topHigh)), 15);
+  const __m256i second = _mm256_srli_epi32(
+      _mm256_add_epi32(_mm256_unpackhi_epi16(bottomLow, bottomHigh), _mm256_unpackhi_epi16(topLow, topHigh)), 15);
+  // The unsigned pack of AVX2 would do, but the biased signed one keeps the
+  // two levels' steps alike.
+  const __m256i bias = _mm256_set1_epi32(32768);
+  const __m256i packed = _mm256_packs_epi32(_mm256_sub_epi32(first, bias), _mm256_sub_epi32(second, bias));
+  return _mm256_xor_si256(packed, _mm256_set1_epi16(static_cast<short>(-32768)));
+}
+
+// Same formula as the SSE2 OverOpaque8Half: (X * 0x8081) >> 23.
+BRIVANE_AVX2 inline __m256i OverOpaque8Half(__m256i bottomWords, __m256i weights, __m256i colour) {
+  const __m256i inverse = _mm256_sub_epi16(_mm256_set1_epi16(255), weights);
+  const __m256i x =
+      _mm256_add_epi16(_mm256_mullo_epi16(bottomWords, inverse), _mm256_mullo_epi16(colour, weights));
+  return _mm256_srli_epi16(_mm256_mulhi_epu16(x, _mm256_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+BRIVANE_AVX2 inline __m256i ColourWords(const Pixel16& f) {
+  const short r = static_cast<short>(f.red), g = static_cast<short>(f.green), b = static_cast<short>(f.blue);
+  const short a = static_cast<short>(-32768);
+  return _mm256_set_epi16(b, g, r, a, b, g, r, a, b, g, r, a, b, g, r, a);
+}
+BRIVANE_AVX2 inline __m256i ColourWords(const Pixel8& f) {
+  const short r = f.red, g = f.green, b = f.blue;
+  return _mm256_set_epi16(b, g, r, 255, b, g, r, 255, b, g, r, 255, b, g, r, 255);
+}
+
+BRIVANE_AVX2 inline bool AllOpaque16(__m256i first, __m256i second) {
+  const __m256i alphaWords = _mm256_set1_epi64x(0xFFFF);
+  const __m256i opaque = _mm256_set1_epi64x(0x8000);
+  const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_and_si256(first, alphaWords), opaque),
+                                        _mm256_cmpeq_epi16(_mm256_and_si256(second, alphaWords), opaque));
+  return _mm256_movemask_epi8(both) == -1;
+}
+
+BRIVANE_AVX2 inline bool AllOpaque8(__m256i pixels) {
+  const __m256i alpha = _mm256_set1_epi32(0xFF);
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(pixels, alpha), alpha)) == -1;
+}
+
+template <class Op>
+BRIVANE_AVX2 void Blend8(Pixel16* pixels, __m256i weights, unsigned inside, __m256i colour, Pixel16 flake) {
+  __m256i* const first = reinterpret_cast<__m256i*>(pixels);
+  __m256i* const second = reinterpret_cast<__m256i*>(pixels + 4);
+  const __m256i bottomFirst = _mm256_loadu_si256(first);
+  const __m256i bottomSecond = _mm256_loadu_si256(second);
+  if (AllOpaque16(bottomFirst, bottomSecond)) {
+    if constexpr (!kIsOver<Op>) return;
+    // Halves of `first` hold pixels 0-1 and 2-3, of `second` 4-5 and 6-7.
+    const __m256i ordered = _mm256_permute4x64_epi64(weights, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i weightsFirst = SpreadPairs(_mm256_unpacklo_epi32(ordered, ordered));
+    const __m256i weightsSecond = SpreadPairs(_mm256_unpackhi_epi32(ordered, ordered));
+    _mm256_storeu_si256(first, OverOpaque16(bottomFirst, weightsFirst, colour));
+    _mm256_storeu_si256(second, OverOpaque16(bottomSecond, weightsSecond, colour));
+    return;
+  }
+  alignas(32) int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), weights);
+  BlendLanesLiterally<Pixel16, Op>(pixels, lanes, inside, flake);
+}
+
+template <class Op>
+BRIVANE_AVX2 void Blend8(Pixel8* pixels, __m256i weights, unsigned inside, __m256i colour, Pixel8 flake) {
+  __m256i* const group = reinterpret_cast<__m256i*>(pixels);
+  const __m256i bottom = _mm256_loadu_si256(group);
+  if (AllOpaque8(bottom)) {
+    if constexpr (!kIsOver<Op>) return;
+    // The byte unpacks take pixels 0-1 and 4-5 (low), 2-3 and 6-7 (high),
+    // as the 32-bit unpacks of the weights do.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i low = OverOpaque8Half(_mm256_unpacklo_epi8(bottom, zero),
+                                        SpreadPairs(_mm256_unpacklo_epi32(weights, weights)), colour);
+    const __m256i high = OverOpaque8Half(_mm256_unpackhi_epi8(bottom, zero),
+                                         SpreadPairs(_mm256_unpackhi_epi32(weights, weights)), colour);
+    _mm256_storeu_si256(group, _mm256_packus_epi16(low, high));
+    return;
+  }
+  alignas(32) int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), weights);
+  BlendLanesLiterally<Pixel8, Op>(pixels, lanes, inside, flake);
+}
+
+template <class Pixel, class Op>
+BRIVANE_AVX2 void BlendSpanWide(const SplatSpan<Pixel>& span) {
+  const WeightInputs in{_mm256_set1_ps(span.dy2), _mm256_set1_ps(span.r2), _mm256_set1_ps(span.invR2),
+                        _mm256_set1_ps(span.peakAlpha)};
+  const __m256i colour = ColourWords(span.flake);
+  int32_t k = 0;
+  for (; k + 8 <= span.count; k += 8) {
+    __m256i weights;
+    const unsigned inside = Weights8(span.dxsq + k, in, &weights);
+    if (inside == 0) continue;
+    BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
+    Blend8<Op>(span.pixels + k, weights, inside, colour, span.flake);
+  }
+  BlendSpanTail<Pixel, Op>(span, k);
+}
+
+}  // namespace
+
+// Not itself of the avx2 target, so that no wide instruction runs before the
+// call: the caller has checked the processor.
+template <class Pixel, class Op>
+void BlendSpanAvx2(const SplatSpan<Pixel>& span) {
+  BlendSpanWide<Pixel, Op>(span);
+}
+
+template void BlendSpanAvx2<Pixel16, BlendOver16Op>(const SplatSpan<Pixel16>&);
+template void BlendSpanAvx2<Pixel16, BlendBehind16Op>(const SplatSpan<Pixel16>&);
+template void BlendSpanAvx2<Pixel8, BlendOver8Op>(const SplatSpan<Pixel8>&);
+template void BlendSpanAvx2<Pixel8, BlendBehind8Op>(const SplatSpan<Pixel8>&);

@@ -1,0 +1,169 @@
+// The span blender on SSE2, four pixels a step.
+//
+// Why it gives the literal loop's bytes:
+// - Weights: IEEE single-precision add, sub, mul and compare give the same
+//   float in every SSE lane as in scalar code (no contraction: -ffp-contract=off
+//   and no FMA target), on the same dx^2 and dy^2, in the same order.
+// - Inside the disc t lies in [0, 1] up to a rounding of t to -2^-23 at the
+//   rim, where the literal (t * A) * t is below 1 and truncates to 0 as the
+//   clamped t does. So the weight lies in [0, peak alpha] and the conversion
+//   needs no saturation; t is clamped at 0 in every lane so that no lane, not
+//   even one outside the disc, converts a value out of range.
+// - Over an opaque destination the operator's division is a shift (see
+//   OverOpaque16 and OverOpaque8); behind one the destination is unchanged.
+//   Every other destination goes to the literal operator.
+#include <emmintrin.h>
+
+#include "raster/splat_spans.h"
+
+namespace {
+
+struct WeightInputs {
+  __m128 dy2, r2, invR2, peakAlpha;
+};
+
+template <class Pixel>
+WeightInputs MakeWeightInputs(const SplatSpan<Pixel>& span) {
+  return {_mm_set1_ps(span.dy2), _mm_set1_ps(span.r2), _mm_set1_ps(span.invR2), _mm_set1_ps(span.peakAlpha)};
+}
+
+// The weights of four columns, 0 outside the disc; returns the columns inside
+// (bit j for column j).
+inline unsigned Weights4(const float* dxsq, const WeightInputs& in, __m128i* weights) {
+  const __m128 d2 = _mm_add_ps(_mm_loadu_ps(dxsq), in.dy2);
+  const __m128 inside = _mm_cmplt_ps(d2, in.r2);
+  const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(inside));
+  if (mask == 0) return 0;
+  // max returns its second operand for a NaN first one: 0 again.
+  const __m128 t = _mm_max_ps(_mm_sub_ps(_mm_set1_ps(1.0f), _mm_mul_ps(d2, in.invR2)), _mm_setzero_ps());
+  const __m128 weight = _mm_mul_ps(_mm_mul_ps(t, in.peakAlpha), t);
+  *weights = _mm_and_si128(_mm_cvttps_epi32(weight), _mm_castps_si128(inside));
+  return mask;
+}
+
+// Each of two pixels' 32-bit weights in all four 16-bit words of its pixel.
+inline __m128i SpreadWeightsLow(__m128i weights) {
+  const __m128i pairs = _mm_unpacklo_epi32(weights, weights);
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, 0), 0);
+}
+inline __m128i SpreadWeightsHigh(__m128i weights) {
+  const __m128i pairs = _mm_unpackhi_epi32(weights, weights);
+  return _mm_shufflehi_epi16(_mm_shufflelo_epi16(pairs, 0), 0);
+}
+
+// 16 bits, destination alpha 32768, weight w <= 32768: the bottom weight is
+// ((32768 - w) * 32768) >> 15 = 32768 - w, so the divisor bw + w is 32768 and
+// each channel is (B (32768 - w) + F w) >> 15, below 2^31 for any 16-bit B.
+// The alpha stays 32768: the colour vector carries 32768 in the alpha word, so
+// that word is (32768 (32768 - w) + 32768 w) >> 15. With w = 0 (a column
+// outside the disc, or the copy case) every word comes back unchanged.
+inline __m128i OverOpaque16(__m128i bottom, __m128i weights, __m128i colour) {
+  const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(static_cast<short>(-32768)), weights);
+  const __m128i bottomLow = _mm_mullo_epi16(bottom, inverse);
+  const __m128i bottomHigh = _mm_mulhi_epu16(bottom, inverse);
+  const __m128i topLow = _mm_mullo_epi16(colour, weights);
+  const __m128i topHigh = _mm_mulhi_epu16(colour, weights);
+  const __m128i first = _mm_srli_epi32(
+      _mm_add_epi32(_mm_unpacklo_epi16(bottomLow, bottomHigh), _mm_unpacklo_epi16(topLow, topHigh)), 15);
+  const __m128i second = _mm_srli_epi32(
+      _mm_add_epi32(_mm_unpackhi_epi16(bottomLow, bottomHigh), _mm_unpackhi_epi16(topLow, topHigh)), 15);
+  // Results lie in [0, 65535]; the signed pack needs them shifted by 32768.
+  const __m128i bias = _mm_set1_epi32(32768);
+  const __m128i packed = _mm_packs_epi32(_mm_sub_epi32(first, bias), _mm_sub_epi32(second, bias));
+  return _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(-32768)));
+}
+
+// 8 bits, destination alpha 255, weight w <= 255: both weights keep the factor
+// 255, so the channel is floor(255 X / 65025) = floor(X / 255) with
+// X = B (255 - w) + F w <= 65025, and floor(X / 255) = (X * 0x8081) >> 23 on
+// that range (the 16-bit high product, then >> 7). w = 255 gives F, as the
+// copy case does; the alpha word of the colour is 255, so alpha stays 255.
+inline __m128i OverOpaque8Half(__m128i bottomWords, __m128i weights, __m128i colour) {
+  const __m128i inverse = _mm_sub_epi16(_mm_set1_epi16(255), weights);
+  const __m128i x = _mm_add_epi16(_mm_mullo_epi16(bottomWords, inverse), _mm_mullo_epi16(colour, weights));
+  return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(static_cast<short>(0x8081))), 7);
+}
+
+inline __m128i OverOpaque8(__m128i bottom, __m128i weights, __m128i colour) {
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i low = OverOpaque8Half(_mm_unpacklo_epi8(bottom, zero), SpreadWeightsLow(weights), colour);
+  const __m128i high = OverOpaque8Half(_mm_unpackhi_epi8(bottom, zero), SpreadWeightsHigh(weights), colour);
+  return _mm_packus_epi16(low, high);
+}
+
+// The flake's colour, two pixels' worth in 16-bit words, full scale in alpha.
+inline __m128i ColourWords(const Pixel16& f) {
+  return _mm_set_epi16(static_cast<short>(f.blue), static_cast<short>(f.green), static_cast<short>(f.red),
+                       static_cast<short>(-32768), static_cast<short>(f.blue), static_cast<short>(f.green),
+                       static_cast<short>(f.red), static_cast<short>(-32768));
+}
+inline __m128i ColourWords(const Pixel8& f) {
+  return _mm_set_epi16(f.blue, f.green, f.red, 255, f.blue, f.green, f.red, 255);
+}
+
+inline bool AllOpaque16(__m128i first, __m128i second) {
+  const __m128i alphaWords = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  const __m128i opaque = _mm_set_epi16(0, 0, 0, static_cast<short>(-32768), 0, 0, 0, static_cast<short>(-32768));
+  const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(first, alphaWords), opaque),
+                                     _mm_cmpeq_epi16(_mm_and_si128(second, alphaWords), opaque));
+  return _mm_movemask_epi8(both) == 0xFFFF;
+}
+
+inline bool AllOpaque8(__m128i pixels) {
+  const __m128i alpha = _mm_set1_epi32(0xFF);
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, alpha), alpha)) == 0xFFFF;
+}
+
+template <class Op>
+void Blend4(Pixel16* pixels, __m128i weights, unsigned inside, __m128i colour, Pixel16 flake) {
+  __m128i* const first = reinterpret_cast<__m128i*>(pixels);
+  __m128i* const second = reinterpret_cast<__m128i*>(pixels + 2);
+  const __m128i bottomFirst = _mm_loadu_si128(first);
+  const __m128i bottomSecond = _mm_loadu_si128(second);
+  if (AllOpaque16(bottomFirst, bottomSecond)) {
+    // Behind an opaque pixel a flake leaves no trace.
+    if constexpr (!kIsOver<Op>) return;
+    _mm_storeu_si128(first, OverOpaque16(bottomFirst, SpreadWeightsLow(weights), colour));
+    _mm_storeu_si128(second, OverOpaque16(bottomSecond, SpreadWeightsHigh(weights), colour));
+    return;
+  }
+  alignas(16) int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), weights);
+  BlendLanesLiterally<Pixel16, Op>(pixels, lanes, inside, flake);
+}
+
+template <class Op>
+void Blend4(Pixel8* pixels, __m128i weights, unsigned inside, __m128i colour, Pixel8 flake) {
+  __m128i* const group = reinterpret_cast<__m128i*>(pixels);
+  const __m128i bottom = _mm_loadu_si128(group);
+  if (AllOpaque8(bottom)) {
+    if constexpr (!kIsOver<Op>) return;
+    _mm_storeu_si128(group, OverOpaque8(bottom, weights, colour));
+    return;
+  }
+  alignas(16) int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), weights);
+  BlendLanesLiterally<Pixel8, Op>(pixels, lanes, inside, flake);
+}
+
+}  // namespace
+
+template <class Pixel, class Op>
+void BlendSpanSse2(const SplatSpan<Pixel>& span) {
+  const WeightInputs in = MakeWeightInputs(span);
+  const __m128i colour = ColourWords(span.flake);
+  int32_t k = 0;
+  for (; k + 4 <= span.count; k += 4) {
+    __m128i weights;
+    const unsigned inside = Weights4(span.dxsq + k, in, &weights);
+    if (inside == 0) continue;
+    BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
+    Blend4<Op>(span.pixels + k, weights, inside, colour, span.flake);
+  }
+  BlendSpanTail<Pixel, Op>(span, k);
+}
+
+template void BlendSpanSse2<Pixel16, BlendOver16Op>(const SplatSpan<Pixel16>&);
+template void BlendSpanSse2<Pixel16, BlendBehind16Op>(const SplatSpan<Pixel16>&);
+template void BlendSpanSse2<Pixel8, BlendOver8Op>(const SplatSpan<Pixel8>&);
+template void BlendSpanSse2<Pixel8, BlendBehind8Op>(const SplatSpan<Pixel8>&);
