@@ -60,6 +60,19 @@ void SplatBySpans(const RenderScale& scale, float radius, float centreX, float c
   // same isx, so column k sees the same float on every row: one table of dx^2,
   // formed by the same operations, serves every row. The running difference
   // carries on from one piece of the table to the next.
+  // The first rows are fetched before the table is formed; each later row
+  // fetches the one kPrefetchRows below it.
+  {
+    const int64_t left = static_cast<int64_t>(box.x1) - box.x0 + 1;
+    const ptrdiff_t bytes = static_cast<ptrdiff_t>(left < kTableColumns ? left : kTableColumns) *
+                            static_cast<ptrdiff_t>(sizeof(Pixel));
+    const int32_t last = box.y1 - box.y0 < kPrefetchRows ? box.y1 : box.y0 + kPrefetchRows - 1;
+    for (int32_t y = box.y0; y <= last; ++y) {
+      PrefetchSpan(base + static_cast<ptrdiff_t>(y) * rowBytes +
+                       static_cast<ptrdiff_t>(box.x0) * static_cast<ptrdiff_t>(sizeof(Pixel)),
+                   bytes);
+    }
+  }
   float dx = box.fx0 * box.isx;
   for (int64_t first = box.x0; first <= box.x1; first += kTableColumns) {
     const int64_t left = static_cast<int64_t>(box.x1) - first + 1;

@@ -30,10 +30,30 @@ BRIVANE_AVX2 inline unsigned Weights8(const float* dxsq, const WeightInputs& in,
   return mask;
 }
 
-// The weights of pixel pairs in all four words of each pixel: the unpacks work
-// within 128-bit halves, so the weights of the pixels in one half come first.
-BRIVANE_AVX2 inline __m256i SpreadPairs(__m256i pairs) {
-  return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(pairs, 0), 0);
+// Each of two 32-bit weights of every 128-bit half (the low pair, or the high
+// pair) in all four 16-bit words of its pixel. The byte shuffle works within
+// halves, so the weights have to lie in the half of their pixels.
+BRIVANE_AVX2 inline __m256i SpreadLowPairs(__m256i weights) {
+  const __m256i pick = _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5,  //
+                                        0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5);
+  return _mm256_shuffle_epi8(weights, pick);
+}
+BRIVANE_AVX2 inline __m256i SpreadHighPairs(__m256i weights) {
+  const __m256i pick = _mm256_setr_epi8(8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13,  //
+                                        8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13, 12, 13, 12, 13);
+  return _mm256_shuffle_epi8(weights, pick);
+}
+
+// Over an opaque destination whose every channel is at most the flake's (a
+// white flake over any valid pixel): B (32768 - w) + F w = 32768 B + (F - B) w
+// with F - B >= 0, so the channel is B + floor((F - B) w / 2^15), taken from
+// the two halves of the 16-bit product as (high << 1) | (low >> 15). Nothing
+// overflows: (F - B) w <= 2^30, high <= 16384, and the sum is at most F.
+BRIVANE_AVX2 inline __m256i OverOpaqueBelowFlake16(__m256i bottom, __m256i weights, __m256i colour) {
+  const __m256i rise = _mm256_sub_epi16(colour, bottom);
+  const __m256i high = _mm256_mulhi_epu16(rise, weights);
+  const __m256i low = _mm256_mullo_epi16(rise, weights);
+  return _mm256_add_epi16(bottom, _mm256_or_si256(_mm256_slli_epi16(high, 1), _mm256_srli_epi16(low, 15)));
 }
 
 // Same formula as the SSE2 OverOpaque16: (B (32768 - w) + F w) >> 15.
@@ -47,11 +67,8 @@ BRIVANE_AVX2 inline __m256i OverOpaque16(__m256i bottom, __m256i weights, __m256
       _mm256_add_epi32(_mm256_unpacklo_epi16(bottomLow, bottomHigh), _mm256_unpacklo_epi16(topLow, topHigh)), 15);
   const __m256i second = _mm256_srli_epi32(
       _mm256_add_epi32(_mm256_unpackhi_epi16(bottomLow, bottomHigh), _mm256_unpackhi_epi16(topLow, topHigh)), 15);
-  // The unsigned pack of AVX2 would do, but the biased signed one keeps the
-  // two levels' steps alike.
-  const __m256i bias = _mm256_set1_epi32(32768);
-  const __m256i packed = _mm256_packs_epi32(_mm256_sub_epi32(first, bias), _mm256_sub_epi32(second, bias));
-  return _mm256_xor_si256(packed, _mm256_set1_epi16(static_cast<short>(-32768)));
+  // Results lie in [0, 65535], which the unsigned pack keeps exactly.
+  return _mm256_packus_epi32(first, second);
 }
 
 // Same formula as the SSE2 OverOpaque8Half: (X * 0x8081) >> 23.
@@ -72,12 +89,18 @@ BRIVANE_AVX2 inline __m256i ColourWords(const Pixel8& f) {
   return _mm256_set_epi16(b, g, r, 255, b, g, r, 255, b, g, r, 255, b, g, r, 255);
 }
 
-BRIVANE_AVX2 inline bool AllOpaque16(__m256i first, __m256i second) {
+enum class Destination16 { kSomeNotOpaque, kOpaqueBelowFlake, kOpaque };
+
+BRIVANE_AVX2 inline Destination16 Classify16(__m256i first, __m256i second, __m256i colour) {
   const __m256i alphaWords = _mm256_set1_epi64x(0xFFFF);
   const __m256i opaque = _mm256_set1_epi64x(0x8000);
-  const __m256i both = _mm256_and_si256(_mm256_cmpeq_epi16(_mm256_and_si256(first, alphaWords), opaque),
-                                        _mm256_cmpeq_epi16(_mm256_and_si256(second, alphaWords), opaque));
-  return _mm256_movemask_epi8(both) == -1;
+  const __m256i notOpaque = _mm256_or_si256(_mm256_xor_si256(_mm256_and_si256(first, alphaWords), opaque),
+                                            _mm256_xor_si256(_mm256_and_si256(second, alphaWords), opaque));
+  if (!_mm256_testz_si256(notOpaque, notOpaque)) return Destination16::kSomeNotOpaque;
+  // The colour's alpha word is 32768, the destinations' too: only the colour
+  // words can lie above the flake's.
+  const __m256i above = _mm256_or_si256(_mm256_subs_epu16(first, colour), _mm256_subs_epu16(second, colour));
+  return _mm256_testz_si256(above, above) ? Destination16::kOpaqueBelowFlake : Destination16::kOpaque;
 }
 
 BRIVANE_AVX2 inline bool AllOpaque8(__m256i pixels) {
@@ -91,14 +114,20 @@ BRIVANE_AVX2 void Blend8(Pixel16* pixels, __m256i weights, unsigned inside, __m2
   __m256i* const second = reinterpret_cast<__m256i*>(pixels + 4);
   const __m256i bottomFirst = _mm256_loadu_si256(first);
   const __m256i bottomSecond = _mm256_loadu_si256(second);
-  if (AllOpaque16(bottomFirst, bottomSecond)) {
+  const Destination16 kind = Classify16(bottomFirst, bottomSecond, colour);
+  if (kind != Destination16::kSomeNotOpaque) {
     if constexpr (!kIsOver<Op>) return;
     // Halves of `first` hold pixels 0-1 and 2-3, of `second` 4-5 and 6-7.
     const __m256i ordered = _mm256_permute4x64_epi64(weights, _MM_SHUFFLE(3, 1, 2, 0));
-    const __m256i weightsFirst = SpreadPairs(_mm256_unpacklo_epi32(ordered, ordered));
-    const __m256i weightsSecond = SpreadPairs(_mm256_unpackhi_epi32(ordered, ordered));
-    _mm256_storeu_si256(first, OverOpaque16(bottomFirst, weightsFirst, colour));
-    _mm256_storeu_si256(second, OverOpaque16(bottomSecond, weightsSecond, colour));
+    const __m256i weightsFirst = SpreadLowPairs(ordered);
+    const __m256i weightsSecond = SpreadHighPairs(ordered);
+    if (kind == Destination16::kOpaqueBelowFlake) {
+      _mm256_storeu_si256(first, OverOpaqueBelowFlake16(bottomFirst, weightsFirst, colour));
+      _mm256_storeu_si256(second, OverOpaqueBelowFlake16(bottomSecond, weightsSecond, colour));
+    } else {
+      _mm256_storeu_si256(first, OverOpaque16(bottomFirst, weightsFirst, colour));
+      _mm256_storeu_si256(second, OverOpaque16(bottomSecond, weightsSecond, colour));
+    }
     return;
   }
   alignas(32) int32_t lanes[8];
@@ -113,12 +142,10 @@ BRIVANE_AVX2 void Blend8(Pixel8* pixels, __m256i weights, unsigned inside, __m25
   if (AllOpaque8(bottom)) {
     if constexpr (!kIsOver<Op>) return;
     // The byte unpacks take pixels 0-1 and 4-5 (low), 2-3 and 6-7 (high),
-    // as the 32-bit unpacks of the weights do.
+    // as the weight spreads do.
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i low = OverOpaque8Half(_mm256_unpacklo_epi8(bottom, zero),
-                                        SpreadPairs(_mm256_unpacklo_epi32(weights, weights)), colour);
-    const __m256i high = OverOpaque8Half(_mm256_unpackhi_epi8(bottom, zero),
-                                         SpreadPairs(_mm256_unpackhi_epi32(weights, weights)), colour);
+    const __m256i low = OverOpaque8Half(_mm256_unpacklo_epi8(bottom, zero), SpreadLowPairs(weights), colour);
+    const __m256i high = OverOpaque8Half(_mm256_unpackhi_epi8(bottom, zero), SpreadHighPairs(weights), colour);
     _mm256_storeu_si256(group, _mm256_packus_epi16(low, high));
     return;
   }
@@ -129,16 +156,22 @@ BRIVANE_AVX2 void Blend8(Pixel8* pixels, __m256i weights, unsigned inside, __m25
 
 template <class Pixel, class Op>
 BRIVANE_AVX2 void BlendSpanWide(const SplatSpan<Pixel>& span) {
+  // Locals, not reads through `span`: the pixel stores may alias anything,
+  // and would make the compiler read the span afresh after each of them.
   const WeightInputs in{_mm256_set1_ps(span.dy2), _mm256_set1_ps(span.r2), _mm256_set1_ps(span.invR2),
                         _mm256_set1_ps(span.peakAlpha)};
-  const __m256i colour = ColourWords(span.flake);
+  const Pixel flake = span.flake;
+  const __m256i colour = ColourWords(flake);
+  const float* const dxsq = span.dxsq;
+  Pixel* const pixels = span.pixels;
+  const int32_t count = span.count;
   int32_t k = 0;
-  for (; k + 8 <= span.count; k += 8) {
+  for (; k + 8 <= count; k += 8) {
     __m256i weights;
-    const unsigned inside = Weights8(span.dxsq + k, in, &weights);
+    const unsigned inside = Weights8(dxsq + k, in, &weights);
     if (inside == 0) continue;
     BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
-    Blend8<Op>(span.pixels + k, weights, inside, colour, span.flake);
+    Blend8<Op>(pixels + k, weights, inside, colour, flake);
   }
   BlendSpanTail<Pixel, Op>(span, k);
 }

@@ -10,7 +10,8 @@
 //   needs no saturation; t is clamped at 0 in every lane so that no lane, not
 //   even one outside the disc, converts a value out of range.
 // - Over an opaque destination the operator's division is a shift (see
-//   OverOpaque16 and OverOpaque8); behind one the destination is unchanged.
+//   OverOpaque16, OverOpaqueBelowFlake16 and OverOpaque8); behind one the
+//   destination is unchanged.
 //   Every other destination goes to the literal operator.
 #include <emmintrin.h>
 
@@ -73,6 +74,18 @@ inline __m128i OverOpaque16(__m128i bottom, __m128i weights, __m128i colour) {
   return _mm_xor_si128(packed, _mm_set1_epi16(static_cast<short>(-32768)));
 }
 
+// Over an opaque destination whose every channel is at most the flake's (a
+// white flake over any valid pixel): B (32768 - w) + F w = 32768 B + (F - B) w
+// with F - B >= 0, so the channel is B + floor((F - B) w / 2^15), taken from
+// the two halves of the 16-bit product as (high << 1) | (low >> 15). Nothing
+// overflows: (F - B) w <= 2^30, high <= 16384, and the sum is at most F.
+inline __m128i OverOpaqueBelowFlake16(__m128i bottom, __m128i weights, __m128i colour) {
+  const __m128i rise = _mm_sub_epi16(colour, bottom);
+  const __m128i high = _mm_mulhi_epu16(rise, weights);
+  const __m128i low = _mm_mullo_epi16(rise, weights);
+  return _mm_add_epi16(bottom, _mm_or_si128(_mm_slli_epi16(high, 1), _mm_srli_epi16(low, 15)));
+}
+
 // 8 bits, destination alpha 255, weight w <= 255: both weights keep the factor
 // 255, so the channel is floor(255 X / 65025) = floor(X / 255) with
 // X = B (255 - w) + F w <= 65025, and floor(X / 255) = (X * 0x8081) >> 23 on
@@ -101,12 +114,20 @@ inline __m128i ColourWords(const Pixel8& f) {
   return _mm_set_epi16(f.blue, f.green, f.red, 255, f.blue, f.green, f.red, 255);
 }
 
-inline bool AllOpaque16(__m128i first, __m128i second) {
+enum class Destination16 { kSomeNotOpaque, kOpaqueBelowFlake, kOpaque };
+
+inline bool AllZero(__m128i v) { return _mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_setzero_si128())) == 0xFFFF; }
+
+inline Destination16 Classify16(__m128i first, __m128i second, __m128i colour) {
   const __m128i alphaWords = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
   const __m128i opaque = _mm_set_epi16(0, 0, 0, static_cast<short>(-32768), 0, 0, 0, static_cast<short>(-32768));
-  const __m128i both = _mm_and_si128(_mm_cmpeq_epi16(_mm_and_si128(first, alphaWords), opaque),
-                                     _mm_cmpeq_epi16(_mm_and_si128(second, alphaWords), opaque));
-  return _mm_movemask_epi8(both) == 0xFFFF;
+  const __m128i notOpaque = _mm_or_si128(_mm_xor_si128(_mm_and_si128(first, alphaWords), opaque),
+                                         _mm_xor_si128(_mm_and_si128(second, alphaWords), opaque));
+  if (!AllZero(notOpaque)) return Destination16::kSomeNotOpaque;
+  // The colour's alpha word is 32768, the destinations' too: only the colour
+  // words can lie above the flake's.
+  const __m128i above = _mm_or_si128(_mm_subs_epu16(first, colour), _mm_subs_epu16(second, colour));
+  return AllZero(above) ? Destination16::kOpaqueBelowFlake : Destination16::kOpaque;
 }
 
 inline bool AllOpaque8(__m128i pixels) {
@@ -120,11 +141,19 @@ void Blend4(Pixel16* pixels, __m128i weights, unsigned inside, __m128i colour, P
   __m128i* const second = reinterpret_cast<__m128i*>(pixels + 2);
   const __m128i bottomFirst = _mm_loadu_si128(first);
   const __m128i bottomSecond = _mm_loadu_si128(second);
-  if (AllOpaque16(bottomFirst, bottomSecond)) {
+  const Destination16 kind = Classify16(bottomFirst, bottomSecond, colour);
+  if (kind != Destination16::kSomeNotOpaque) {
     // Behind an opaque pixel a flake leaves no trace.
     if constexpr (!kIsOver<Op>) return;
-    _mm_storeu_si128(first, OverOpaque16(bottomFirst, SpreadWeightsLow(weights), colour));
-    _mm_storeu_si128(second, OverOpaque16(bottomSecond, SpreadWeightsHigh(weights), colour));
+    const __m128i weightsFirst = SpreadWeightsLow(weights);
+    const __m128i weightsSecond = SpreadWeightsHigh(weights);
+    if (kind == Destination16::kOpaqueBelowFlake) {
+      _mm_storeu_si128(first, OverOpaqueBelowFlake16(bottomFirst, weightsFirst, colour));
+      _mm_storeu_si128(second, OverOpaqueBelowFlake16(bottomSecond, weightsSecond, colour));
+    } else {
+      _mm_storeu_si128(first, OverOpaque16(bottomFirst, weightsFirst, colour));
+      _mm_storeu_si128(second, OverOpaque16(bottomSecond, weightsSecond, colour));
+    }
     return;
   }
   alignas(16) int32_t lanes[4];
@@ -150,15 +179,21 @@ void Blend4(Pixel8* pixels, __m128i weights, unsigned inside, __m128i colour, Pi
 
 template <class Pixel, class Op>
 void BlendSpanSse2(const SplatSpan<Pixel>& span) {
+  // Locals, not reads through `span`: the pixel stores may alias anything,
+  // and would make the compiler read the span afresh after each of them.
   const WeightInputs in = MakeWeightInputs(span);
-  const __m128i colour = ColourWords(span.flake);
+  const Pixel flake = span.flake;
+  const __m128i colour = ColourWords(flake);
+  const float* const dxsq = span.dxsq;
+  Pixel* const pixels = span.pixels;
+  const int32_t count = span.count;
   int32_t k = 0;
-  for (; k + 4 <= span.count; k += 4) {
+  for (; k + 4 <= count; k += 4) {
     __m128i weights;
-    const unsigned inside = Weights4(span.dxsq + k, in, &weights);
+    const unsigned inside = Weights4(dxsq + k, in, &weights);
     if (inside == 0) continue;
     BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
-    Blend4<Op>(span.pixels + k, weights, inside, colour, span.flake);
+    Blend4<Op>(pixels + k, weights, inside, colour, flake);
   }
   BlendSpanTail<Pixel, Op>(span, k);
 }

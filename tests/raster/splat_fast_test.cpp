@@ -137,6 +137,8 @@ std::vector<Disc> RandomDiscs(int32_t fullScale, int count, uint32_t seed) {
     d.red = channel(random);
     d.green = channel(random);
     d.blue = channel(random);
+    // White, as the render draws them: every valid channel lies below it.
+    if (i % 3 == 0) d.red = d.green = d.blue = fullScale;
     if (fullScale == 32768 && i % 29 == 5) d.alpha = 32769 + static_cast<int32_t>(random() % 32767);
     if (fullScale == 32768 && i % 31 == 7) d.green = 40000;
     d.scaleIndex = scale(random);
@@ -290,8 +292,9 @@ TEST(OpaqueShortcut8, EqualsTheOperatorEverywhere) {
 }
 
 // The 16-bit shortcut over an opaque destination: for every weight and a
-// spread of channels up to 65535, the division is (B (32768 - w) + F w) >> 15
-// and the alpha stays 32768; behind an opaque destination nothing changes.
+// spread of channels up to 65535, the division is (B (32768 - w) + F w) >> 15,
+// which for B <= F is B + ((F - B) w >> 15), and the alpha stays 32768; behind
+// an opaque destination nothing changes.
 TEST(OpaqueShortcut16, EqualsTheOperatorForEveryWeight) {
   const uint32_t channels[] = {0, 1, 2, 255, 12345, 16384, 32767, 32768, 32769, 50000, 65534, 65535};
   for (uint32_t w = 0; w <= 32768; ++w) {
@@ -303,6 +306,13 @@ TEST(OpaqueShortcut16, EqualsTheOperatorForEveryWeight) {
         BlendOver16Inline(&top, &over, &over);
         ASSERT_EQ(over.alpha, 32768) << w << " " << b << " " << f;
         ASSERT_EQ(over.red, (b * (32768u - w) + f * w) >> 15) << w << " " << b << " " << f;
+        if (b <= f) {
+          // The form for channels below the flake's, from the two 16-bit
+          // halves of the product (f - b) w.
+          const uint32_t product = (f - b) * w;
+          const uint32_t high = product >> 16, low = product & 0xFFFFu;
+          ASSERT_EQ(over.red, b + (((high << 1) & 0xFFFFu) | (low >> 15))) << w << " " << b << " " << f;
+        }
         Pixel16 behind = bottom;
         BlendBehind16Inline(&top, &behind, &behind);
         ASSERT_EQ(std::memcmp(&behind, &bottom, sizeof bottom), 0) << w << " " << b << " " << f;
