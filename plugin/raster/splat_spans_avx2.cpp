@@ -18,9 +18,11 @@ struct WeightInputs {
 
 // Returns the columns inside the disc (bit j for column j); weights are 0
 // outside it, and t is clamped at 0 in every lane.
-BRIVANE_AVX2 inline unsigned Weights8(const float* dxsq, const WeightInputs& in, __m256i* weights) {
+BRIVANE_AVX2 inline unsigned Weights8(const float* dxsq, const WeightInputs& in, __m256i* weights,
+                                      __m256i* insideLanes) {
   const __m256 d2 = _mm256_add_ps(_mm256_loadu_ps(dxsq), in.dy2);
   const __m256 inside = _mm256_cmp_ps(d2, in.r2, _CMP_LT_OQ);
+  *insideLanes = _mm256_castps_si256(inside);
   const unsigned mask = static_cast<unsigned>(_mm256_movemask_ps(inside));
   if (mask == 0) return 0;
   const __m256 t =
@@ -108,8 +110,108 @@ BRIVANE_AVX2 inline bool AllOpaque8(__m256i pixels) {
   return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(pixels, alpha), alpha)) == -1;
 }
 
+// Eight pixels' channels as 32-bit planes, in the pixel order 0 2 4 6 1 3 5 7
+// that the unpacks give; the weights and lanes are put in the same order.
+struct Planes {
+  __m256i a, r, g, b;
+};
+
+BRIVANE_AVX2 inline __m256i Widen(const Pixel16* pair) {
+  return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(pair)));
+}
+
+BRIVANE_AVX2 inline Planes LoadPlanes(const Pixel16* pixels) {
+  const __m256i p01 = Widen(pixels), p23 = Widen(pixels + 2), p45 = Widen(pixels + 4), p67 = Widen(pixels + 6);
+  const __m256i u0 = _mm256_unpacklo_epi32(p01, p23), u1 = _mm256_unpackhi_epi32(p01, p23);
+  const __m256i u2 = _mm256_unpacklo_epi32(p45, p67), u3 = _mm256_unpackhi_epi32(p45, p67);
+  return {_mm256_unpacklo_epi64(u0, u2), _mm256_unpackhi_epi64(u0, u2), _mm256_unpacklo_epi64(u1, u3),
+          _mm256_unpackhi_epi64(u1, u3)};
+}
+
+BRIVANE_AVX2 inline __m256i Interleave(__m256i low, __m256i high, int pick) {
+  return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), pick));
+}
+
+// Every value is at most 32768, which the unsigned pack keeps.
+BRIVANE_AVX2 inline void StorePlanes(Pixel16* pixels, const Planes& p) {
+  const __m256i u0 = _mm256_unpacklo_epi64(p.a, p.r), u2 = _mm256_unpackhi_epi64(p.a, p.r);
+  const __m256i u1 = _mm256_unpacklo_epi64(p.g, p.b), u3 = _mm256_unpackhi_epi64(p.g, p.b);
+  const __m256i p01 = Interleave(u0, u1, _MM_SHUFFLE(2, 0, 2, 0)), p23 = Interleave(u0, u1, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m256i p45 = Interleave(u2, u3, _MM_SHUFFLE(2, 0, 2, 0)), p67 = Interleave(u2, u3, _MM_SHUFFLE(3, 1, 3, 1));
+  const int order = _MM_SHUFFLE(3, 1, 2, 0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels),
+                      _mm256_permute4x64_epi64(_mm256_packus_epi32(p01, p23), order));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels + 4),
+                      _mm256_permute4x64_epi64(_mm256_packus_epi32(p45, p67), order));
+}
+
+// The steps of raster/exact_quotient.h in every lane, with the divisor's
+// reciprocal formed once for the three channels.
+BRIVANE_AVX2 inline __m256i Quotient(__m256i numerator, __m256i divisor, __m256 reciprocal) {
+  __m256i q = _mm256_cvttps_epi32(_mm256_mul_ps(_mm256_cvtepi32_ps(numerator), reciprocal));
+  const __m256i remainder = _mm256_sub_epi32(numerator, _mm256_mullo_epi32(q, divisor));
+  q = _mm256_sub_epi32(q, _mm256_cmpgt_epi32(remainder, _mm256_sub_epi32(divisor, _mm256_set1_epi32(1))));
+  return _mm256_add_epi32(q, _mm256_cmpgt_epi32(_mm256_setzero_si256(), remainder));
+}
+
+// (bottom channel x bottom weight + top channel x top alpha) / sum.
+BRIVANE_AVX2 inline __m256i Channel16(__m256i bottom, __m256i bottomWeight, __m256i top, __m256i topAlpha,
+                                      __m256i sum, __m256 reciprocal) {
+  const __m256i numerator =
+      _mm256_add_epi32(_mm256_mullo_epi32(bottom, bottomWeight), _mm256_mullo_epi32(top, topAlpha));
+  return Quotient(numerator, sum, reciprocal);
+}
+
+struct CopyCases {
+  __m256i topIsClear, bottomIsClear, inside;
+};
+
+// The copy cases, the bottom's alpha tested first; then the lanes outside the
+// disc keep the destination.
+BRIVANE_AVX2 inline __m256i Choose(const CopyCases& c, __m256i formula, __m256i top, __m256i bottom,
+                                   __m256i destination) {
+  const __m256i copied = _mm256_blendv_epi8(_mm256_blendv_epi8(formula, bottom, c.topIsClear), top, c.bottomIsClear);
+  return _mm256_blendv_epi8(destination, copied, c.inside);
+}
+
+// The 16-bit operator in lanes, for destinations of any alpha whose channels
+// lie within full scale: the same integer steps (copy cases, shifts, products)
+// and each division by raster/exact_quotient.h, exact on that domain.
 template <class Op>
-BRIVANE_AVX2 void Blend8(Pixel16* pixels, __m256i weights, unsigned inside, __m256i colour, Pixel16 flake) {
+BRIVANE_AVX2 void BlendPlanes16(Pixel16* pixels, __m256i weights, __m256i insideLanes, const Pixel16& flake) {
+  const __m256i order = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+  const Planes destination = LoadPlanes(pixels);
+  const Planes weighted{_mm256_permutevar8x32_epi32(weights, order), _mm256_set1_epi32(flake.red),
+                        _mm256_set1_epi32(flake.green), _mm256_set1_epi32(flake.blue)};
+  const Planes& top = kIsOver<Op> ? weighted : destination;
+  const Planes& bottom = kIsOver<Op> ? destination : weighted;
+
+  const __m256i ta = top.a, ba = bottom.a;
+  const __m256i bw = _mm256_srli_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(32768), ta), ba), 15);
+  const __m256i sum = _mm256_add_epi32(bw, ta);
+  // The sum is 0 only where both alphas are, a copy case; 1 there keeps the
+  // lane's unused arithmetic finite.
+  const __m256 reciprocal =
+      _mm256_div_ps(_mm256_set1_ps(1.0f), _mm256_cvtepi32_ps(_mm256_max_epi32(sum, _mm256_set1_epi32(1))));
+  Planes out{_mm256_sub_epi32(_mm256_add_epi32(ta, ba), _mm256_srli_epi32(_mm256_mullo_epi32(ta, ba), 15)),
+             Channel16(bottom.r, bw, top.r, ta, sum, reciprocal), Channel16(bottom.g, bw, top.g, ta, sum, reciprocal),
+             Channel16(bottom.b, bw, top.b, ta, sum, reciprocal)};
+
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i topIsClear = _mm256_cmpeq_epi32(ta, zero);
+  const __m256i bottomIsClear = _mm256_cmpeq_epi32(ba, zero);
+  const __m256i inside = _mm256_permutevar8x32_epi32(insideLanes, order);
+  const CopyCases cases{topIsClear, bottomIsClear, inside};
+  out.a = Choose(cases, out.a, top.a, bottom.a, destination.a);
+  out.r = Choose(cases, out.r, top.r, bottom.r, destination.r);
+  out.g = Choose(cases, out.g, top.g, bottom.g, destination.g);
+  out.b = Choose(cases, out.b, top.b, bottom.b, destination.b);
+  StorePlanes(pixels, out);
+}
+
+template <class Op>
+BRIVANE_AVX2 void Blend8(Pixel16* pixels, __m256i weights, unsigned inside, __m256i insideLanes, __m256i colour,
+                         Pixel16 flake) {
   __m256i* const first = reinterpret_cast<__m256i*>(pixels);
   __m256i* const second = reinterpret_cast<__m256i*>(pixels + 4);
   const __m256i bottomFirst = _mm256_loadu_si256(first);
@@ -130,13 +232,21 @@ BRIVANE_AVX2 void Blend8(Pixel16* pixels, __m256i weights, unsigned inside, __m2
     }
     return;
   }
+  // Past full scale the quotients could pass 32768: the literal operator.
+  const __m256i full = _mm256_set1_epi16(static_cast<short>(-32768));
+  const __m256i past = _mm256_or_si256(_mm256_subs_epu16(bottomFirst, full), _mm256_subs_epu16(bottomSecond, full));
+  if (_mm256_testz_si256(past, past)) {
+    BlendPlanes16<Op>(pixels, weights, insideLanes, flake);
+    return;
+  }
   alignas(32) int32_t lanes[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), weights);
   BlendLanesLiterally<Pixel16, Op>(pixels, lanes, inside, flake);
 }
 
 template <class Op>
-BRIVANE_AVX2 void Blend8(Pixel8* pixels, __m256i weights, unsigned inside, __m256i colour, Pixel8 flake) {
+BRIVANE_AVX2 void Blend8(Pixel8* pixels, __m256i weights, unsigned inside, __m256i /*insideLanes*/, __m256i colour,
+                         Pixel8 flake) {
   __m256i* const group = reinterpret_cast<__m256i*>(pixels);
   const __m256i bottom = _mm256_loadu_si256(group);
   if (AllOpaque8(bottom)) {
@@ -167,11 +277,11 @@ BRIVANE_AVX2 void BlendSpanWide(const SplatSpan<Pixel>& span) {
   const int32_t count = span.count;
   int32_t k = 0;
   for (; k + 8 <= count; k += 8) {
-    __m256i weights;
-    const unsigned inside = Weights8(dxsq + k, in, &weights);
+    __m256i weights, insideLanes;
+    const unsigned inside = Weights8(dxsq + k, in, &weights, &insideLanes);
     if (inside == 0) continue;
     BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
-    Blend8<Op>(pixels + k, weights, inside, colour, flake);
+    Blend8<Op>(pixels + k, weights, inside, insideLanes, colour, flake);
   }
   BlendSpanTail<Pixel, Op>(span, k);
 }
