@@ -209,13 +209,38 @@ BRIVANE_AVX2 void BlendPlanes16(Pixel16* pixels, __m256i weights, __m256i inside
   StorePlanes(pixels, out);
 }
 
-template <class Op>
+// Opaque destinations whose every channel is at most the flake's, in one test:
+// B <= F in every word (the flake's alpha word is 32768) and 32768 <= B in the
+// alpha word.
+BRIVANE_AVX2 inline bool OpaqueBelowFlake16(__m256i first, __m256i second, __m256i colour) {
+  const __m256i opaqueAlpha = _mm256_set1_epi64x(0x8000);
+  const __m256i off = _mm256_or_si256(
+      _mm256_or_si256(_mm256_subs_epu16(first, colour), _mm256_subs_epu16(opaqueAlpha, first)),
+      _mm256_or_si256(_mm256_subs_epu16(second, colour), _mm256_subs_epu16(opaqueAlpha, second)));
+  return _mm256_testz_si256(off, off);
+}
+
+// As OverOpaqueBelowFlake16, for weights below 32768 (a flake whose peak
+// alpha is below full scale): floor((F - B) w / 2^15) is the high half of the
+// 16-bit product (F - B) (2 w), since 2 w fits 16 bits.
+BRIVANE_AVX2 inline __m256i OverOpaqueBelowFlakeFaint16(__m256i bottom, __m256i doubledWeights, __m256i colour) {
+  return _mm256_add_epi16(bottom, _mm256_mulhi_epu16(_mm256_sub_epi16(colour, bottom), doubledWeights));
+}
+
+template <class Op, bool kFaint>
 BRIVANE_AVX2 void Blend8(Pixel16* pixels, __m256i weights, unsigned inside, __m256i insideLanes, __m256i colour,
                          Pixel16 flake) {
   __m256i* const first = reinterpret_cast<__m256i*>(pixels);
   __m256i* const second = reinterpret_cast<__m256i*>(pixels + 4);
   const __m256i bottomFirst = _mm256_loadu_si256(first);
   const __m256i bottomSecond = _mm256_loadu_si256(second);
+  if (kFaint && OpaqueBelowFlake16(bottomFirst, bottomSecond, colour)) {
+    if constexpr (!kIsOver<Op>) return;
+    const __m256i ordered = _mm256_permute4x64_epi64(_mm256_slli_epi32(weights, 1), _MM_SHUFFLE(3, 1, 2, 0));
+    _mm256_storeu_si256(first, OverOpaqueBelowFlakeFaint16(bottomFirst, SpreadLowPairs(ordered), colour));
+    _mm256_storeu_si256(second, OverOpaqueBelowFlakeFaint16(bottomSecond, SpreadHighPairs(ordered), colour));
+    return;
+  }
   const Destination16 kind = Classify16(bottomFirst, bottomSecond, colour);
   if (kind != Destination16::kSomeNotOpaque) {
     if constexpr (!kIsOver<Op>) return;
@@ -244,7 +269,7 @@ BRIVANE_AVX2 void Blend8(Pixel16* pixels, __m256i weights, unsigned inside, __m2
   BlendLanesLiterally<Pixel16, Op>(pixels, lanes, inside, flake);
 }
 
-template <class Op>
+template <class Op, bool>
 BRIVANE_AVX2 void Blend8(Pixel8* pixels, __m256i weights, unsigned inside, __m256i /*insideLanes*/, __m256i colour,
                          Pixel8 flake) {
   __m256i* const group = reinterpret_cast<__m256i*>(pixels);
@@ -264,8 +289,8 @@ BRIVANE_AVX2 void Blend8(Pixel8* pixels, __m256i weights, unsigned inside, __m25
   BlendLanesLiterally<Pixel8, Op>(pixels, lanes, inside, flake);
 }
 
-template <class Pixel, class Op>
-BRIVANE_AVX2 void BlendSpanWide(const SplatSpan<Pixel>& span) {
+template <class Pixel, class Op, bool kFaint>
+BRIVANE_AVX2 void BlendGroups(const SplatSpan<Pixel>& span) {
   // Locals, not reads through `span`: the pixel stores may alias anything,
   // and would make the compiler read the span afresh after each of them.
   const WeightInputs in{_mm256_set1_ps(span.dy2), _mm256_set1_ps(span.r2), _mm256_set1_ps(span.invR2),
@@ -281,9 +306,19 @@ BRIVANE_AVX2 void BlendSpanWide(const SplatSpan<Pixel>& span) {
     const unsigned inside = Weights8(dxsq + k, in, &weights, &insideLanes);
     if (inside == 0) continue;
     BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
-    Blend8<Op>(pixels + k, weights, inside, insideLanes, colour, flake);
+    Blend8<Op, kFaint>(pixels + k, weights, inside, insideLanes, colour, flake);
   }
   BlendSpanTail<Pixel, Op>(span, k);
+}
+
+template <class Pixel, class Op>
+BRIVANE_AVX2 void BlendSpanWide(const SplatSpan<Pixel>& span) {
+  // Weights never pass the peak alpha, so below full scale they fit 15 bits.
+  if (span.peakAlpha < static_cast<float>(PixelTraits<Pixel>::kFullScale)) {
+    BlendGroups<Pixel, Op, true>(span);
+  } else {
+    BlendGroups<Pixel, Op, false>(span);
+  }
 }
 
 }  // namespace

@@ -135,12 +135,36 @@ inline bool AllOpaque8(__m128i pixels) {
   return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(pixels, alpha), alpha)) == 0xFFFF;
 }
 
-template <class Op>
+// Opaque destinations whose every channel is at most the flake's, in one test:
+// B <= F in every word (the flake's alpha word is 32768) and 32768 <= B in the
+// alpha word.
+inline bool OpaqueBelowFlake16(__m128i first, __m128i second, __m128i colour) {
+  const __m128i opaqueAlpha = _mm_set_epi16(0, 0, 0, static_cast<short>(-32768), 0, 0, 0, static_cast<short>(-32768));
+  const __m128i off = _mm_or_si128(_mm_or_si128(_mm_subs_epu16(first, colour), _mm_subs_epu16(opaqueAlpha, first)),
+                                   _mm_or_si128(_mm_subs_epu16(second, colour), _mm_subs_epu16(opaqueAlpha, second)));
+  return AllZero(off);
+}
+
+// As OverOpaqueBelowFlake16, for weights below 32768 (a flake whose peak
+// alpha is below full scale): floor((F - B) w / 2^15) is the high half of the
+// 16-bit product (F - B) (2 w), since 2 w fits 16 bits.
+inline __m128i OverOpaqueBelowFlakeFaint16(__m128i bottom, __m128i doubledWeights, __m128i colour) {
+  return _mm_add_epi16(bottom, _mm_mulhi_epu16(_mm_sub_epi16(colour, bottom), doubledWeights));
+}
+
+template <class Op, bool kFaint>
 void Blend4(Pixel16* pixels, __m128i weights, unsigned inside, __m128i colour, Pixel16 flake) {
   __m128i* const first = reinterpret_cast<__m128i*>(pixels);
   __m128i* const second = reinterpret_cast<__m128i*>(pixels + 2);
   const __m128i bottomFirst = _mm_loadu_si128(first);
   const __m128i bottomSecond = _mm_loadu_si128(second);
+  if (kFaint && OpaqueBelowFlake16(bottomFirst, bottomSecond, colour)) {
+    if constexpr (!kIsOver<Op>) return;
+    const __m128i doubled = _mm_slli_epi32(weights, 1);
+    _mm_storeu_si128(first, OverOpaqueBelowFlakeFaint16(bottomFirst, SpreadWeightsLow(doubled), colour));
+    _mm_storeu_si128(second, OverOpaqueBelowFlakeFaint16(bottomSecond, SpreadWeightsHigh(doubled), colour));
+    return;
+  }
   const Destination16 kind = Classify16(bottomFirst, bottomSecond, colour);
   if (kind != Destination16::kSomeNotOpaque) {
     // Behind an opaque pixel a flake leaves no trace.
@@ -161,7 +185,7 @@ void Blend4(Pixel16* pixels, __m128i weights, unsigned inside, __m128i colour, P
   BlendLanesLiterally<Pixel16, Op>(pixels, lanes, inside, flake);
 }
 
-template <class Op>
+template <class Op, bool>
 void Blend4(Pixel8* pixels, __m128i weights, unsigned inside, __m128i colour, Pixel8 flake) {
   __m128i* const group = reinterpret_cast<__m128i*>(pixels);
   const __m128i bottom = _mm_loadu_si128(group);
@@ -177,8 +201,10 @@ void Blend4(Pixel8* pixels, __m128i weights, unsigned inside, __m128i colour, Pi
 
 }  // namespace
 
-template <class Pixel, class Op>
-void BlendSpanSse2(const SplatSpan<Pixel>& span) {
+namespace {
+
+template <class Pixel, class Op, bool kFaint>
+void BlendGroups(const SplatSpan<Pixel>& span) {
   // Locals, not reads through `span`: the pixel stores may alias anything,
   // and would make the compiler read the span afresh after each of them.
   const WeightInputs in = MakeWeightInputs(span);
@@ -193,9 +219,21 @@ void BlendSpanSse2(const SplatSpan<Pixel>& span) {
     const unsigned inside = Weights4(dxsq + k, in, &weights);
     if (inside == 0) continue;
     BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
-    Blend4<Op>(pixels + k, weights, inside, colour, flake);
+    Blend4<Op, kFaint>(pixels + k, weights, inside, colour, flake);
   }
   BlendSpanTail<Pixel, Op>(span, k);
+}
+
+}  // namespace
+
+template <class Pixel, class Op>
+void BlendSpanSse2(const SplatSpan<Pixel>& span) {
+  // Weights never pass the peak alpha, so below full scale they fit 15 bits.
+  if (span.peakAlpha < static_cast<float>(PixelTraits<Pixel>::kFullScale)) {
+    BlendGroups<Pixel, Op, true>(span);
+  } else {
+    BlendGroups<Pixel, Op, false>(span);
+  }
 }
 
 template void BlendSpanSse2<Pixel16, BlendOver16Op>(const SplatSpan<Pixel16>&);

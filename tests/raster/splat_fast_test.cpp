@@ -241,6 +241,39 @@ void CheckDiscByDisc() {
 TEST(SplatFlakeFast16, EachDiscAlone) { CheckDiscByDisc<Pixel16>(); }
 TEST(SplatFlakeFast8, EachDiscAlone) { CheckDiscByDisc<Pixel8>(); }
 
+// A flake at full alpha centred exactly on a pixel gives that pixel the full
+// weight (t = 1), the one weight that does not fit 15 bits; random centres
+// almost never meet it.
+template <class Pixel>
+void CheckFullWeightAtExactCentres() {
+  using Traits = PixelTraits<Pixel>;
+  using Channel = typename Traits::Channel;
+  const Channel full = static_cast<Channel>(Traits::kFullScale);
+  const RenderScale unit = ScaleOf({1, 1}, {1, 1}, {1, 1});
+  const Pixel flakes[] = {Pixel{full, full, full, full}, Pixel{full, full, Channel(full / 3), 0}};
+  for (const RasterPath path : VectorPathsHere()) {
+    SCOPED_TRACE(Name(path));
+    for (const Destination kind : DestinationsOf<Pixel>()) {
+      SCOPED_TRACE(Name(kind));
+      for (const Pixel& flake : flakes) {
+        for (const float radius : {3.0f, 7.5f, 20.0f}) {
+          PixelBuffer<Pixel> literal(64, 48);
+          Fill(literal, kind, 17);
+          PixelBuffer<Pixel> fast = literal;
+          SplatFlake(unit, radius, 24.0f, 20.0f, flake, literal.World(), typename Traits::Over());
+          SplatFlakeFast(unit, radius, 24.0f, 20.0f, flake, fast.World(), typename Traits::Over(), path);
+          SplatFlake(unit, radius, 41.0f, 30.0f, flake, literal.World(), typename Traits::Behind());
+          SplatFlakeFast(unit, radius, 41.0f, 30.0f, flake, fast.World(), typename Traits::Behind(), path);
+          EXPECT_TRUE(fast.SamePixelsAs(literal)) << radius;
+        }
+      }
+    }
+  }
+}
+
+TEST(SplatFlakeFast16, FullWeightAtExactCentres) { CheckFullWeightAtExactCentres<Pixel16>(); }
+TEST(SplatFlakeFast8, FullWeightAtExactCentres) { CheckFullWeightAtExactCentres<Pixel8>(); }
+
 // The reference path of the fast form is the literal form itself.
 TEST(SplatFlakeFast, ReferencePathIsTheLiteralForm) {
   const std::vector<Disc> discs = RandomDiscs(32768, 60, 99);
