@@ -28,7 +28,37 @@ template <class Op>
 inline constexpr bool kIsOver =
     std::is_same_v<Op, BlendOver16Op> || std::is_same_v<Op, BlendOver8Op>;
 
-// Columns k.. of the span, one by one, exactly as the literal loop does them.
+// One pixel through the operator, with the vector blenders' shortcuts for an
+// opaque destination (see raster/splat_spans_sse2.cpp for why they hold):
+// over it, the 16-bit division is >> 15 and the 8-bit one (X * 0x8081) >> 23;
+// behind it, nothing changes. Every other destination takes the operator.
+template <class Op>
+inline void BlendOne(const Pixel16& top, Pixel16* pixel) {
+  if (pixel->alpha != 32768) {
+    Op()(&top, pixel, pixel);
+    return;
+  }
+  if constexpr (!kIsOver<Op>) return;
+  const uint32_t w = top.alpha, keep = 32768u - w;
+  pixel->red = static_cast<uint16_t>((pixel->red * keep + top.red * w) >> 15);
+  pixel->green = static_cast<uint16_t>((pixel->green * keep + top.green * w) >> 15);
+  pixel->blue = static_cast<uint16_t>((pixel->blue * keep + top.blue * w) >> 15);
+}
+
+template <class Op>
+inline void BlendOne(const Pixel8& top, Pixel8* pixel) {
+  if (pixel->alpha != 255) {
+    Op()(&top, pixel, pixel);
+    return;
+  }
+  if constexpr (!kIsOver<Op>) return;
+  const uint32_t w = top.alpha, keep = 255u - w;
+  pixel->red = static_cast<uint8_t>(((pixel->red * keep + top.red * w) * 0x8081u) >> 23);
+  pixel->green = static_cast<uint8_t>(((pixel->green * keep + top.green * w) * 0x8081u) >> 23);
+  pixel->blue = static_cast<uint8_t>(((pixel->blue * keep + top.blue * w) * 0x8081u) >> 23);
+}
+
+// Columns k.. of the span, one by one, with the literal loop's weights.
 template <class Pixel, class Op>
 void BlendSpanTail(const SplatSpan<Pixel>& span, int32_t k) {
   using Traits = PixelTraits<Pixel>;
@@ -40,8 +70,7 @@ void BlendSpanTail(const SplatSpan<Pixel>& span, int32_t k) {
       const float t = 1.0f - d2 * span.invR2;
       const int32_t weight = TruncateToInt32((t * span.peakAlpha) * t);
       top.alpha = static_cast<Channel>(static_cast<uint32_t>(weight) & Traits::kWeightMask);
-      Pixel* pixel = span.pixels + k;
-      Op()(&top, pixel, pixel);
+      BlendOne<Op>(top, span.pixels + k);
       BRIVANE_COUNT_BLENDED(1);
     }
   }
