@@ -209,6 +209,35 @@ BRIVANE_AVX2 void BlendPlanes16(Pixel16* pixels, __m256i weights, __m256i inside
   StorePlanes(pixels, out);
 }
 
+// Destinations all of alpha 0 (a clear layer, before any flake): over them
+// the operator copies the top, the flake at its weight (weight 0 included);
+// behind a flake they copy the flake where its weight is not 0 and stay as
+// they are where it is. Lanes outside the disc keep the destination.
+template <class Op>
+BRIVANE_AVX2 inline __m256i OntoClear16(__m256i bottom, __m256i weights, __m256i insideWords, __m256i colour) {
+  const __m256i flake = _mm256_blend_epi16(colour, weights, 0x11);
+  __m256i take = insideWords;
+  if constexpr (!kIsOver<Op>) {
+    take = _mm256_andnot_si256(_mm256_cmpeq_epi16(weights, _mm256_setzero_si256()), take);
+  }
+  return _mm256_blendv_epi8(bottom, flake, take);
+}
+
+// Destinations of the flake's very colour and alpha within full scale: every
+// case of the operator, over or behind, gives the colour itself (the copy
+// cases copy it, and the division is of C (bw + ta) by bw + ta) and the alpha
+// ta + ba - ((ta ba) >> 15), which the copy cases give too (one alpha is 0).
+// The product's shift comes from its 16-bit halves; the sum wraps 16 bits
+// only where the exact result, at most 32768, is what is left. A weight of 0
+// (outside the disc) leaves the pixel as it is.
+BRIVANE_AVX2 inline __m256i OntoSameColour16(__m256i bottom, __m256i weights) {
+  const __m256i high = _mm256_mulhi_epu16(weights, bottom);
+  const __m256i low = _mm256_mullo_epi16(weights, bottom);
+  const __m256i shifted = _mm256_or_si256(_mm256_slli_epi16(high, 1), _mm256_srli_epi16(low, 15));
+  const __m256i alpha = _mm256_sub_epi16(_mm256_add_epi16(weights, bottom), shifted);
+  return _mm256_blend_epi16(bottom, alpha, 0x11);
+}
+
 // Opaque destinations whose every channel is at most the flake's, in one test:
 // B <= F in every word (the flake's alpha word is 32768) and 32768 <= B in the
 // alpha word.
@@ -225,6 +254,47 @@ BRIVANE_AVX2 inline bool OpaqueBelowFlake16(__m256i first, __m256i second, __m25
 // 16-bit product (F - B) (2 w), since 2 w fits 16 bits.
 BRIVANE_AVX2 inline __m256i OverOpaqueBelowFlakeFaint16(__m256i bottom, __m256i doubledWeights, __m256i colour) {
   return _mm256_add_epi16(bottom, _mm256_mulhi_epu16(_mm256_sub_epi16(colour, bottom), doubledWeights));
+}
+
+// Groups with a destination pixel that is not opaque: out of line, so that
+// the opaque path stays small where it is inlined.
+template <class Op>
+__attribute__((noinline)) BRIVANE_AVX2 void BlendNotOpaque8(Pixel16* pixels, __m256i bottomFirst,
+                                                            __m256i bottomSecond, __m256i weights, unsigned inside,
+                                                            __m256i insideLanes, __m256i colour, Pixel16 flake) {
+  __m256i* const first = reinterpret_cast<__m256i*>(pixels);
+  __m256i* const second = reinterpret_cast<__m256i*>(pixels + 4);
+  // Past full scale the quotients could pass 32768: the literal operator.
+  const __m256i full = _mm256_set1_epi16(static_cast<short>(-32768));
+  const __m256i past = _mm256_or_si256(_mm256_subs_epu16(bottomFirst, full), _mm256_subs_epu16(bottomSecond, full));
+  if (_mm256_testz_si256(past, past)) {
+    const __m256i ordered = _mm256_permute4x64_epi64(weights, _MM_SHUFFLE(3, 1, 2, 0));
+    const __m256i alphaWords = _mm256_set1_epi64x(0xFFFF);
+    const __m256i alphas = _mm256_or_si256(_mm256_and_si256(bottomFirst, alphaWords),
+                                           _mm256_and_si256(bottomSecond, alphaWords));
+    if (_mm256_testz_si256(alphas, alphas)) {
+      const __m256i insideOrdered = _mm256_permute4x64_epi64(insideLanes, _MM_SHUFFLE(3, 1, 2, 0));
+      _mm256_storeu_si256(first, OntoClear16<Op>(bottomFirst, SpreadLowPairs(ordered), SpreadLowPairs(insideOrdered),
+                                                 colour));
+      _mm256_storeu_si256(second, OntoClear16<Op>(bottomSecond, SpreadHighPairs(ordered),
+                                                  SpreadHighPairs(insideOrdered), colour));
+      return;
+    }
+    const __m256i colourWords = _mm256_set1_epi64x(static_cast<int64_t>(0xFFFFFFFFFFFF0000ull));
+    const __m256i otherColour =
+        _mm256_and_si256(_mm256_or_si256(_mm256_xor_si256(bottomFirst, colour), _mm256_xor_si256(bottomSecond, colour)),
+                         colourWords);
+    if (_mm256_testz_si256(otherColour, otherColour)) {
+      _mm256_storeu_si256(first, OntoSameColour16(bottomFirst, SpreadLowPairs(ordered)));
+      _mm256_storeu_si256(second, OntoSameColour16(bottomSecond, SpreadHighPairs(ordered)));
+      return;
+    }
+    BlendPlanes16<Op>(pixels, weights, insideLanes, flake);
+    return;
+  }
+  alignas(32) int32_t lanes[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), weights);
+  BlendLanesLiterally<Pixel16, Op>(pixels, lanes, inside, flake);
 }
 
 template <class Op, bool kFaint>
@@ -257,16 +327,7 @@ BRIVANE_AVX2 void Blend8(Pixel16* pixels, __m256i weights, unsigned inside, __m2
     }
     return;
   }
-  // Past full scale the quotients could pass 32768: the literal operator.
-  const __m256i full = _mm256_set1_epi16(static_cast<short>(-32768));
-  const __m256i past = _mm256_or_si256(_mm256_subs_epu16(bottomFirst, full), _mm256_subs_epu16(bottomSecond, full));
-  if (_mm256_testz_si256(past, past)) {
-    BlendPlanes16<Op>(pixels, weights, insideLanes, flake);
-    return;
-  }
-  alignas(32) int32_t lanes[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), weights);
-  BlendLanesLiterally<Pixel16, Op>(pixels, lanes, inside, flake);
+  BlendNotOpaque8<Op>(pixels, bottomFirst, bottomSecond, weights, inside, insideLanes, colour, flake);
 }
 
 template <class Op, bool>
