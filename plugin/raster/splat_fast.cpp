@@ -19,6 +19,8 @@ constexpr int32_t kTableColumns = 256;
 // the heavy scenes wait on memory, not on arithmetic.
 constexpr int32_t kPrefetchRows = 6;
 constexpr ptrdiff_t kCacheLine = 64;
+// Spans narrower than this go pixel by pixel without a call to a blender.
+constexpr int32_t kNarrowSpan = 8;
 
 template <class Pixel>
 using SpanBlender = void (*)(const SplatSpan<Pixel>&);
@@ -39,7 +41,7 @@ bool WithinFullScale(const Pixel& p) {
   return p.alpha <= kFull && p.red <= kFull && p.green <= kFull && p.blue <= kFull;
 }
 
-template <class Pixel>
+template <class Pixel, class Op>
 void SplatBySpans(const RenderScale& scale, float radius, float centreX, float centreY, Pixel flakePixel,
                   const PixelWorld& world, SpanBlender<Pixel> blendSpan) {
   SplatBox box;
@@ -96,7 +98,13 @@ void SplatBySpans(const RenderScale& scale, float radius, float centreX, float c
       }
       span.pixels = reinterpret_cast<Pixel*>(base + static_cast<ptrdiff_t>(y) * rowBytes + firstOffset);
       span.dy2 = dy2;
-      blendSpan(span);
+      // A span too narrow for one vector group is blended where it is, one
+      // pixel at a time, as the span blenders would.
+      if (count < kNarrowSpan) {
+        BlendSpanTail<Pixel, Op>(span, 0);
+      } else {
+        blendSpan(span);
+      }
     }
   }
 }
@@ -112,7 +120,7 @@ void SplatFlakeFast(const RenderScale& scale, float radius, float centreX, float
   }
   const SpanBlender<Pixel> blendSpan =
       path == RasterPath::kAvx2 ? &BlendSpanAvx2<Pixel, Op> : &BlendSpanSse2<Pixel, Op>;
-  SplatBySpans(scale, radius, centreX, centreY, flakePixel, world, blendSpan);
+  SplatBySpans<Pixel, Op>(scale, radius, centreX, centreY, flakePixel, world, blendSpan);
 }
 
 template void SplatFlakeFast(const RenderScale&, float, float, float, Pixel16, const PixelWorld&, BlendOver16Op,
