@@ -30,9 +30,10 @@ WeightInputs MakeWeightInputs(const SplatSpan<Pixel>& span) {
 
 // The weights of four columns, 0 outside the disc; returns the columns inside
 // (bit j for column j).
-inline unsigned Weights4(const float* dxsq, const WeightInputs& in, __m128i* weights) {
+inline unsigned Weights4(const float* dxsq, const WeightInputs& in, __m128i* weights, __m128i* insideLanes) {
   const __m128 d2 = _mm_add_ps(_mm_loadu_ps(dxsq), in.dy2);
   const __m128 inside = _mm_cmplt_ps(d2, in.r2);
+  *insideLanes = _mm_castps_si128(inside);
   const unsigned mask = static_cast<unsigned>(_mm_movemask_ps(inside));
   if (mask == 0) return 0;
   // max returns its second operand for a NaN first one: 0 again.
@@ -152,8 +153,68 @@ inline __m128i OverOpaqueBelowFlakeFaint16(__m128i bottom, __m128i doubledWeight
   return _mm_add_epi16(bottom, _mm_mulhi_epu16(_mm_sub_epi16(colour, bottom), doubledWeights));
 }
 
+// Destinations all of alpha 0 (a clear layer, before any flake): over them
+// the operator copies the top, the flake at its weight (weight 0 included);
+// behind a flake they copy the flake where its weight is not 0 and stay as
+// they are where it is. Lanes outside the disc keep the destination.
+template <class Op>
+inline __m128i OntoClear16(__m128i bottom, __m128i weights, __m128i insideWords, __m128i colour) {
+  const __m128i alphaWords = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  const __m128i flake = _mm_or_si128(_mm_andnot_si128(alphaWords, colour), _mm_and_si128(alphaWords, weights));
+  __m128i take = insideWords;
+  if constexpr (!kIsOver<Op>) take = _mm_andnot_si128(_mm_cmpeq_epi16(weights, _mm_setzero_si128()), take);
+  return _mm_or_si128(_mm_andnot_si128(take, bottom), _mm_and_si128(take, flake));
+}
+
+// Destinations of the flake's very colour and alpha within full scale: every
+// case of the operator, over or behind, gives the colour itself (the copy
+// cases copy it, and the division is of C (bw + ta) by bw + ta) and the alpha
+// ta + ba - ((ta ba) >> 15), which the copy cases give too (one alpha is 0).
+// The product's shift comes from its 16-bit halves; the sum wraps 16 bits
+// only where the exact result, at most 32768, is what is left. A weight of 0
+// (outside the disc) leaves the pixel as it is.
+inline __m128i OntoSameColour16(__m128i bottom, __m128i weights) {
+  const __m128i high = _mm_mulhi_epu16(weights, bottom);
+  const __m128i low = _mm_mullo_epi16(weights, bottom);
+  const __m128i shifted = _mm_or_si128(_mm_slli_epi16(high, 1), _mm_srli_epi16(low, 15));
+  const __m128i alpha = _mm_sub_epi16(_mm_add_epi16(weights, bottom), shifted);
+  const __m128i alphaWords = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  return _mm_or_si128(_mm_andnot_si128(alphaWords, bottom), _mm_and_si128(alphaWords, alpha));
+}
+
+// Groups with a destination pixel that is not opaque: out of line, so that
+// the opaque path stays small where it is inlined.
+template <class Op>
+__attribute__((noinline)) void BlendNotOpaque4(Pixel16* pixels, __m128i bottomFirst, __m128i bottomSecond,
+                                               __m128i weights, unsigned inside, __m128i insideLanes,
+                                               __m128i colour, Pixel16 flake) {
+  __m128i* const first = reinterpret_cast<__m128i*>(pixels);
+  __m128i* const second = reinterpret_cast<__m128i*>(pixels + 2);
+  const __m128i full = _mm_set1_epi16(static_cast<short>(-32768));
+  if (AllZero(_mm_or_si128(_mm_subs_epu16(bottomFirst, full), _mm_subs_epu16(bottomSecond, full)))) {
+    const __m128i alphaWords = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+    if (AllZero(_mm_and_si128(_mm_or_si128(bottomFirst, bottomSecond), alphaWords))) {
+      _mm_storeu_si128(first, OntoClear16<Op>(bottomFirst, SpreadWeightsLow(weights), SpreadWeightsLow(insideLanes),
+                                              colour));
+      _mm_storeu_si128(second, OntoClear16<Op>(bottomSecond, SpreadWeightsHigh(weights),
+                                               SpreadWeightsHigh(insideLanes), colour));
+      return;
+    }
+    const __m128i otherColour =
+        _mm_andnot_si128(alphaWords, _mm_or_si128(_mm_xor_si128(bottomFirst, colour), _mm_xor_si128(bottomSecond, colour)));
+    if (AllZero(otherColour)) {
+      _mm_storeu_si128(first, OntoSameColour16(bottomFirst, SpreadWeightsLow(weights)));
+      _mm_storeu_si128(second, OntoSameColour16(bottomSecond, SpreadWeightsHigh(weights)));
+      return;
+    }
+  }
+  alignas(16) int32_t lanes[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), weights);
+  BlendLanesLiterally<Pixel16, Op>(pixels, lanes, inside, flake);
+}
+
 template <class Op, bool kFaint>
-void Blend4(Pixel16* pixels, __m128i weights, unsigned inside, __m128i colour, Pixel16 flake) {
+void Blend4(Pixel16* pixels, __m128i weights, unsigned inside, __m128i insideLanes, __m128i colour, Pixel16 flake) {
   __m128i* const first = reinterpret_cast<__m128i*>(pixels);
   __m128i* const second = reinterpret_cast<__m128i*>(pixels + 2);
   const __m128i bottomFirst = _mm_loadu_si128(first);
@@ -180,13 +241,11 @@ void Blend4(Pixel16* pixels, __m128i weights, unsigned inside, __m128i colour, P
     }
     return;
   }
-  alignas(16) int32_t lanes[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(lanes), weights);
-  BlendLanesLiterally<Pixel16, Op>(pixels, lanes, inside, flake);
+  BlendNotOpaque4<Op>(pixels, bottomFirst, bottomSecond, weights, inside, insideLanes, colour, flake);
 }
 
 template <class Op, bool>
-void Blend4(Pixel8* pixels, __m128i weights, unsigned inside, __m128i colour, Pixel8 flake) {
+void Blend4(Pixel8* pixels, __m128i weights, unsigned inside, __m128i /*insideLanes*/, __m128i colour, Pixel8 flake) {
   __m128i* const group = reinterpret_cast<__m128i*>(pixels);
   const __m128i bottom = _mm_loadu_si128(group);
   if (AllOpaque8(bottom)) {
@@ -215,11 +274,11 @@ void BlendGroups(const SplatSpan<Pixel>& span) {
   const int32_t count = span.count;
   int32_t k = 0;
   for (; k + 4 <= count; k += 4) {
-    __m128i weights;
-    const unsigned inside = Weights4(dxsq + k, in, &weights);
+    __m128i weights, insideLanes;
+    const unsigned inside = Weights4(dxsq + k, in, &weights, &insideLanes);
     if (inside == 0) continue;
     BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
-    Blend4<Op, kFaint>(pixels + k, weights, inside, colour, flake);
+    Blend4<Op, kFaint>(pixels + k, weights, inside, insideLanes, colour, flake);
   }
   BlendSpanTail<Pixel, Op>(span, k);
 }
