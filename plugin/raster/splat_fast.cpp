@@ -1,7 +1,5 @@
 #include "raster/splat_fast.h"
 
-#include <xmmintrin.h>
-
 #include <cstddef>
 #include <cstdint>
 
@@ -15,22 +13,11 @@ namespace {
 // Columns per piece of the dx^2 table: a flake wider than this is drawn in
 // pieces, so the table stays 1 KB of stack whatever the flake's size.
 constexpr int32_t kTableColumns = 256;
-// Rows ahead whose span is fetched into the cache while this row is blended:
-// the heavy scenes wait on memory, not on arithmetic.
-constexpr int32_t kPrefetchRows = 6;
-constexpr ptrdiff_t kCacheLine = 64;
-// Spans narrower than this go pixel by pixel without a call to a blender.
+// Columns narrower than this go pixel by pixel without a call to a blender.
 constexpr int32_t kNarrowSpan = 8;
 
 template <class Pixel>
-using SpanBlender = void (*)(const SplatSpan<Pixel>&);
-
-inline void PrefetchSpan(const unsigned char* first, ptrdiff_t bytes) {
-  for (ptrdiff_t offset = 0; offset < bytes; offset += kCacheLine) {
-    _mm_prefetch(reinterpret_cast<const char*>(first + offset), _MM_HINT_T0);
-  }
-  _mm_prefetch(reinterpret_cast<const char*>(first + bytes - 1), _MM_HINT_T0);
-}
+using RowsBlender = void (*)(const SplatRows<Pixel>&);
 
 // Whether the vector shortcuts hold for this flake: they take the weights to
 // lie within full scale (they do when the flake's alpha does) and the colour
@@ -42,26 +29,25 @@ bool WithinFullScale(const Pixel& p) {
 }
 
 template <class Pixel, class Op>
-void SplatBySpans(const RenderScale& scale, float radius, float centreX, float centreY, Pixel flakePixel,
-                  const PixelWorld& world, SpanBlender<Pixel> blendSpan) {
+void SplatByRows(const RenderScale& scale, float radius, float centreX, float centreY, Pixel flakePixel,
+                 const PixelWorld& world, RowsBlender<Pixel> blendRows) {
   SplatBox box;
   if (!MakeSplatBox(scale, radius, centreX, centreY, flakePixel.alpha, world, &box)) return;
 
   unsigned char* const base = static_cast<unsigned char*>(world.data);
-  const ptrdiff_t rowBytes = static_cast<ptrdiff_t>(world.rowBytes);
-
-  SplatSpan<Pixel> span;
+  SplatRows<Pixel> rows;
   alignas(32) float dxsq[kTableColumns];
-  span.dxsq = dxsq;
-  span.r2 = box.r2;
-  span.invR2 = box.invR2;
-  span.peakAlpha = box.peakAlpha;
-  span.flake = flakePixel;
+  rows.dxsq = dxsq;
+  rows.rowBytes = static_cast<ptrdiff_t>(world.rowBytes);
+  rows.y0 = box.y0;
+  rows.y1 = box.y1;
+  rows.py = box.py;
+  rows.isy = box.isy;
+  rows.r2 = box.r2;
+  rows.invR2 = box.invR2;
+  rows.peakAlpha = box.peakAlpha;
+  rows.flake = flakePixel;
 
-  // The literal loop starts every row at dx = fx0 * isx and steps it by the
-  // same isx, so column k sees the same float on every row: one table of dx^2,
-  // formed by the same operations, serves every row. The running difference
-  // carries on from one piece of the table to the next.
   // The first rows are fetched before the table is formed; each later row
   // fetches the one kPrefetchRows below it.
   {
@@ -70,11 +56,16 @@ void SplatBySpans(const RenderScale& scale, float radius, float centreX, float c
                             static_cast<ptrdiff_t>(sizeof(Pixel));
     const int32_t last = box.y1 - box.y0 < kPrefetchRows ? box.y1 : box.y0 + kPrefetchRows - 1;
     for (int32_t y = box.y0; y <= last; ++y) {
-      PrefetchSpan(base + static_cast<ptrdiff_t>(y) * rowBytes +
-                       static_cast<ptrdiff_t>(box.x0) * static_cast<ptrdiff_t>(sizeof(Pixel)),
-                   bytes);
+      PrefetchBytes(base + static_cast<ptrdiff_t>(y) * rows.rowBytes +
+                        static_cast<ptrdiff_t>(box.x0) * static_cast<ptrdiff_t>(sizeof(Pixel)),
+                    bytes);
     }
   }
+
+  // The literal loop starts every row at dx = fx0 * isx and steps it by the
+  // same isx, so column k sees the same float on every row: one table of dx^2,
+  // formed by the same operations, serves every row. The running difference
+  // carries on from one piece of the table to the next.
   float dx = box.fx0 * box.isx;
   for (int64_t first = box.x0; first <= box.x1; first += kTableColumns) {
     const int64_t left = static_cast<int64_t>(box.x1) - first + 1;
@@ -83,28 +74,12 @@ void SplatBySpans(const RenderScale& scale, float radius, float centreX, float c
       dxsq[k] = dx * dx;
       dx = dx - box.isx;
     }
-    span.count = count;
-    const ptrdiff_t firstOffset = static_cast<ptrdiff_t>(first) * static_cast<ptrdiff_t>(sizeof(Pixel));
-    const ptrdiff_t spanBytes = static_cast<ptrdiff_t>(count) * static_cast<ptrdiff_t>(sizeof(Pixel));
-
-    for (int32_t y = box.y0; y <= box.y1; ++y) {
-      const float dy = (box.py - static_cast<float>(y)) * box.isy;
-      const float dy2 = dy * dy;
-      // d2 = dx^2 + dy^2 rounds to at least dy^2, so a row whose dy^2 is not
-      // below r^2 blends nothing.
-      if (!(dy2 < box.r2)) continue;
-      if (y + kPrefetchRows <= box.y1) {
-        PrefetchSpan(base + static_cast<ptrdiff_t>(y + kPrefetchRows) * rowBytes + firstOffset, spanBytes);
-      }
-      span.pixels = reinterpret_cast<Pixel*>(base + static_cast<ptrdiff_t>(y) * rowBytes + firstOffset);
-      span.dy2 = dy2;
-      // A span too narrow for one vector group is blended where it is, one
-      // pixel at a time, as the span blenders would.
-      if (count < kNarrowSpan) {
-        BlendSpanTail<Pixel, Op>(span, 0);
-      } else {
-        blendSpan(span);
-      }
+    rows.count = count;
+    rows.origin = base + static_cast<ptrdiff_t>(first) * static_cast<ptrdiff_t>(sizeof(Pixel));
+    if (count < kNarrowSpan) {
+      BlendNarrowRows<Pixel, Op>(rows);
+    } else {
+      blendRows(rows);
     }
   }
 }
@@ -118,9 +93,9 @@ void SplatFlakeFast(const RenderScale& scale, float radius, float centreX, float
     SplatFlake(scale, radius, centreX, centreY, flakePixel, world, op);
     return;
   }
-  const SpanBlender<Pixel> blendSpan =
-      path == RasterPath::kAvx2 ? &BlendSpanAvx2<Pixel, Op> : &BlendSpanSse2<Pixel, Op>;
-  SplatBySpans<Pixel, Op>(scale, radius, centreX, centreY, flakePixel, world, blendSpan);
+  const RowsBlender<Pixel> blendRows =
+      path == RasterPath::kAvx2 ? &BlendRowsAvx2<Pixel, Op> : &BlendRowsSse2<Pixel, Op>;
+  SplatByRows<Pixel, Op>(scale, radius, centreX, centreY, flakePixel, world, blendRows);
 }
 
 template void SplatFlakeFast(const RenderScale&, float, float, float, Pixel16, const PixelWorld&, BlendOver16Op,

@@ -1,4 +1,4 @@
-// The span blender on AVX2, eight pixels a step: the same steps as the SSE2
+// The row blender on AVX2, eight pixels a step: the same steps as the SSE2
 // blender (raster/splat_spans_sse2.cpp, which says why they give the literal
 // loop's bytes) on registers twice as wide. Only the functions marked with the
 // avx2 target use the wide registers; they run only where the processor has
@@ -351,34 +351,40 @@ BRIVANE_AVX2 void Blend8(Pixel8* pixels, __m256i weights, unsigned inside, __m25
 }
 
 template <class Pixel, class Op, bool kFaint>
-BRIVANE_AVX2 void BlendGroups(const SplatSpan<Pixel>& span) {
-  // Locals, not reads through `span`: the pixel stores may alias anything,
-  // and would make the compiler read the span afresh after each of them.
-  const WeightInputs in{_mm256_set1_ps(span.dy2), _mm256_set1_ps(span.r2), _mm256_set1_ps(span.invR2),
-                        _mm256_set1_ps(span.peakAlpha)};
-  const Pixel flake = span.flake;
+BRIVANE_AVX2 void BlendRowsWide(const SplatRows<Pixel>& rows) {
+  // Locals, not reads through `rows`: the pixel stores may alias anything,
+  // and would make the compiler read the fields afresh after each of them.
+  const __m256 r2 = _mm256_set1_ps(rows.r2);
+  const __m256 invR2 = _mm256_set1_ps(rows.invR2);
+  const __m256 peakAlpha = _mm256_set1_ps(rows.peakAlpha);
+  const Pixel flake = rows.flake;
   const __m256i colour = ColourWords(flake);
-  const float* const dxsq = span.dxsq;
-  Pixel* const pixels = span.pixels;
-  const int32_t count = span.count;
-  int32_t k = 0;
-  for (; k + 8 <= count; k += 8) {
-    __m256i weights, insideLanes;
-    const unsigned inside = Weights8(dxsq + k, in, &weights, &insideLanes);
-    if (inside == 0) continue;
-    BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
-    Blend8<Op, kFaint>(pixels + k, weights, inside, insideLanes, colour, flake);
+  const float* const dxsq = rows.dxsq;
+  const int32_t count = rows.count;
+  int32_t y = rows.y0 - 1;
+  float dy2;
+  while (NextRow(rows, &y, &dy2)) {
+    Pixel* const pixels = RowPixels(rows, y);
+    const WeightInputs in{_mm256_set1_ps(dy2), r2, invR2, peakAlpha};
+    int32_t k = 0;
+    for (; k + 8 <= count; k += 8) {
+      __m256i weights, insideLanes;
+      const unsigned inside = Weights8(dxsq + k, in, &weights, &insideLanes);
+      if (inside == 0) continue;
+      BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
+      Blend8<Op, kFaint>(pixels + k, weights, inside, insideLanes, colour, flake);
+    }
+    BlendRowTail<Pixel, Op>(rows, pixels, dy2, k);
   }
-  BlendSpanTail<Pixel, Op>(span, k);
 }
 
 template <class Pixel, class Op>
-BRIVANE_AVX2 void BlendSpanWide(const SplatSpan<Pixel>& span) {
+BRIVANE_AVX2 void BlendRowsPicked(const SplatRows<Pixel>& rows) {
   // Weights never pass the peak alpha, so below full scale they fit 15 bits.
-  if (span.peakAlpha < static_cast<float>(PixelTraits<Pixel>::kFullScale)) {
-    BlendGroups<Pixel, Op, true>(span);
+  if (rows.peakAlpha < static_cast<float>(PixelTraits<Pixel>::kFullScale)) {
+    BlendRowsWide<Pixel, Op, true>(rows);
   } else {
-    BlendGroups<Pixel, Op, false>(span);
+    BlendRowsWide<Pixel, Op, false>(rows);
   }
 }
 
@@ -387,11 +393,11 @@ BRIVANE_AVX2 void BlendSpanWide(const SplatSpan<Pixel>& span) {
 // Not itself of the avx2 target, so that no wide instruction runs before the
 // call: the caller has checked the processor.
 template <class Pixel, class Op>
-void BlendSpanAvx2(const SplatSpan<Pixel>& span) {
-  BlendSpanWide<Pixel, Op>(span);
+void BlendRowsAvx2(const SplatRows<Pixel>& rows) {
+  BlendRowsPicked<Pixel, Op>(rows);
 }
 
-template void BlendSpanAvx2<Pixel16, BlendOver16Op>(const SplatSpan<Pixel16>&);
-template void BlendSpanAvx2<Pixel16, BlendBehind16Op>(const SplatSpan<Pixel16>&);
-template void BlendSpanAvx2<Pixel8, BlendOver8Op>(const SplatSpan<Pixel8>&);
-template void BlendSpanAvx2<Pixel8, BlendBehind8Op>(const SplatSpan<Pixel8>&);
+template void BlendRowsAvx2<Pixel16, BlendOver16Op>(const SplatRows<Pixel16>&);
+template void BlendRowsAvx2<Pixel16, BlendBehind16Op>(const SplatRows<Pixel16>&);
+template void BlendRowsAvx2<Pixel8, BlendOver8Op>(const SplatRows<Pixel8>&);
+template void BlendRowsAvx2<Pixel8, BlendBehind8Op>(const SplatRows<Pixel8>&);

@@ -1,4 +1,4 @@
-// The span blender on SSE2, four pixels a step.
+// The row blender on SSE2, four pixels a step.
 //
 // Why it gives the literal loop's bytes:
 // - Weights: IEEE single-precision add, sub, mul and compare give the same
@@ -22,11 +22,6 @@ namespace {
 struct WeightInputs {
   __m128 dy2, r2, invR2, peakAlpha;
 };
-
-template <class Pixel>
-WeightInputs MakeWeightInputs(const SplatSpan<Pixel>& span) {
-  return {_mm_set1_ps(span.dy2), _mm_set1_ps(span.r2), _mm_set1_ps(span.invR2), _mm_set1_ps(span.peakAlpha)};
-}
 
 // The weights of four columns, 0 outside the disc; returns the columns inside
 // (bit j for column j).
@@ -263,39 +258,46 @@ void Blend4(Pixel8* pixels, __m128i weights, unsigned inside, __m128i /*insideLa
 namespace {
 
 template <class Pixel, class Op, bool kFaint>
-void BlendGroups(const SplatSpan<Pixel>& span) {
-  // Locals, not reads through `span`: the pixel stores may alias anything,
-  // and would make the compiler read the span afresh after each of them.
-  const WeightInputs in = MakeWeightInputs(span);
-  const Pixel flake = span.flake;
+void BlendRowsNarrowly(const SplatRows<Pixel>& rows) {
+  // Locals, not reads through `rows`: the pixel stores may alias anything,
+  // and would make the compiler read the fields afresh after each of them.
+  const __m128 r2 = _mm_set1_ps(rows.r2);
+  const __m128 invR2 = _mm_set1_ps(rows.invR2);
+  const __m128 peakAlpha = _mm_set1_ps(rows.peakAlpha);
+  const Pixel flake = rows.flake;
   const __m128i colour = ColourWords(flake);
-  const float* const dxsq = span.dxsq;
-  Pixel* const pixels = span.pixels;
-  const int32_t count = span.count;
-  int32_t k = 0;
-  for (; k + 4 <= count; k += 4) {
-    __m128i weights, insideLanes;
-    const unsigned inside = Weights4(dxsq + k, in, &weights, &insideLanes);
-    if (inside == 0) continue;
-    BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
-    Blend4<Op, kFaint>(pixels + k, weights, inside, insideLanes, colour, flake);
+  const float* const dxsq = rows.dxsq;
+  const int32_t count = rows.count;
+  int32_t y = rows.y0 - 1;
+  float dy2;
+  while (NextRow(rows, &y, &dy2)) {
+    Pixel* const pixels = RowPixels(rows, y);
+    const WeightInputs in{_mm_set1_ps(dy2), r2, invR2, peakAlpha};
+    int32_t k = 0;
+    for (; k + 4 <= count; k += 4) {
+      __m128i weights, insideLanes;
+      const unsigned inside = Weights4(dxsq + k, in, &weights, &insideLanes);
+      if (inside == 0) continue;
+      BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
+      Blend4<Op, kFaint>(pixels + k, weights, inside, insideLanes, colour, flake);
+    }
+    BlendRowTail<Pixel, Op>(rows, pixels, dy2, k);
   }
-  BlendSpanTail<Pixel, Op>(span, k);
 }
 
 }  // namespace
 
 template <class Pixel, class Op>
-void BlendSpanSse2(const SplatSpan<Pixel>& span) {
+void BlendRowsSse2(const SplatRows<Pixel>& rows) {
   // Weights never pass the peak alpha, so below full scale they fit 15 bits.
-  if (span.peakAlpha < static_cast<float>(PixelTraits<Pixel>::kFullScale)) {
-    BlendGroups<Pixel, Op, true>(span);
+  if (rows.peakAlpha < static_cast<float>(PixelTraits<Pixel>::kFullScale)) {
+    BlendRowsNarrowly<Pixel, Op, true>(rows);
   } else {
-    BlendGroups<Pixel, Op, false>(span);
+    BlendRowsNarrowly<Pixel, Op, false>(rows);
   }
 }
 
-template void BlendSpanSse2<Pixel16, BlendOver16Op>(const SplatSpan<Pixel16>&);
-template void BlendSpanSse2<Pixel16, BlendBehind16Op>(const SplatSpan<Pixel16>&);
-template void BlendSpanSse2<Pixel8, BlendOver8Op>(const SplatSpan<Pixel8>&);
-template void BlendSpanSse2<Pixel8, BlendBehind8Op>(const SplatSpan<Pixel8>&);
+template void BlendRowsSse2<Pixel16, BlendOver16Op>(const SplatRows<Pixel16>&);
+template void BlendRowsSse2<Pixel16, BlendBehind16Op>(const SplatRows<Pixel16>&);
+template void BlendRowsSse2<Pixel8, BlendOver8Op>(const SplatRows<Pixel8>&);
+template void BlendRowsSse2<Pixel8, BlendBehind8Op>(const SplatRows<Pixel8>&);
