@@ -46,11 +46,7 @@ BRIVANE_AVX2 inline __m256i SpreadHighPairs(__m256i weights) {
   return _mm256_shuffle_epi8(weights, pick);
 }
 
-// Over an opaque destination whose every channel is at most the flake's (a
-// white flake over any valid pixel): B (32768 - w) + F w = 32768 B + (F - B) w
-// with F - B >= 0, so the channel is B + floor((F - B) w / 2^15), taken from
-// the two halves of the 16-bit product as (high << 1) | (low >> 15). Nothing
-// overflows: (F - B) w <= 2^30, high <= 16384, and the sum is at most F.
+// Same formula as the SSE2 OverOpaqueBelowFlake16: B + ((F - B) w >> 15).
 BRIVANE_AVX2 inline __m256i OverOpaqueBelowFlake16(__m256i bottom, __m256i weights, __m256i colour) {
   const __m256i rise = _mm256_sub_epi16(colour, bottom);
   const __m256i high = _mm256_mulhi_epu16(rise, weights);
@@ -209,10 +205,7 @@ BRIVANE_AVX2 void BlendPlanes16(Pixel16* pixels, __m256i weights, __m256i inside
   StorePlanes(pixels, out);
 }
 
-// Destinations all of alpha 0 (a clear layer, before any flake): over them
-// the operator copies the top, the flake at its weight (weight 0 included);
-// behind a flake they copy the flake where its weight is not 0 and stay as
-// they are where it is. Lanes outside the disc keep the destination.
+// Same steps as the SSE2 OntoClear16: onto alpha 0, the flake at its weight.
 template <class Op>
 BRIVANE_AVX2 inline __m256i OntoClear16(__m256i bottom, __m256i weights, __m256i insideWords, __m256i colour) {
   const __m256i flake = _mm256_blend_epi16(colour, weights, 0x11);
@@ -223,13 +216,8 @@ BRIVANE_AVX2 inline __m256i OntoClear16(__m256i bottom, __m256i weights, __m256i
   return _mm256_blendv_epi8(bottom, flake, take);
 }
 
-// Destinations of the flake's very colour and alpha within full scale: every
-// case of the operator, over or behind, gives the colour itself (the copy
-// cases copy it, and the division is of C (bw + ta) by bw + ta) and the alpha
-// ta + ba - ((ta ba) >> 15), which the copy cases give too (one alpha is 0).
-// The product's shift comes from its 16-bit halves; the sum wraps 16 bits
-// only where the exact result, at most 32768, is what is left. A weight of 0
-// (outside the disc) leaves the pixel as it is.
+// Same steps as the SSE2 OntoSameColour16: the colour stays, the alpha is
+// ta + ba - ((ta ba) >> 15).
 BRIVANE_AVX2 inline __m256i OntoSameColour16(__m256i bottom, __m256i weights) {
   const __m256i high = _mm256_mulhi_epu16(weights, bottom);
   const __m256i low = _mm256_mullo_epi16(weights, bottom);
@@ -238,9 +226,7 @@ BRIVANE_AVX2 inline __m256i OntoSameColour16(__m256i bottom, __m256i weights) {
   return _mm256_blend_epi16(bottom, alpha, 0x11);
 }
 
-// Opaque destinations whose every channel is at most the flake's, in one test:
-// B <= F in every word (the flake's alpha word is 32768) and 32768 <= B in the
-// alpha word.
+// Same test as the SSE2 OpaqueBelowFlake16.
 BRIVANE_AVX2 inline bool OpaqueBelowFlake16(__m256i first, __m256i second, __m256i colour) {
   const __m256i opaqueAlpha = _mm256_set1_epi64x(0x8000);
   const __m256i off = _mm256_or_si256(
@@ -249,9 +235,7 @@ BRIVANE_AVX2 inline bool OpaqueBelowFlake16(__m256i first, __m256i second, __m25
   return _mm256_testz_si256(off, off);
 }
 
-// As OverOpaqueBelowFlake16, for weights below 32768 (a flake whose peak
-// alpha is below full scale): floor((F - B) w / 2^15) is the high half of the
-// 16-bit product (F - B) (2 w), since 2 w fits 16 bits.
+// Same formula as the SSE2 OverOpaqueBelowFlakeFaint16: B + hi((F - B) (2 w)).
 BRIVANE_AVX2 inline __m256i OverOpaqueBelowFlakeFaint16(__m256i bottom, __m256i doubledWeights, __m256i colour) {
   return _mm256_add_epi16(bottom, _mm256_mulhi_epu16(_mm256_sub_epi16(colour, bottom), doubledWeights));
 }

@@ -17,6 +17,7 @@
 #include "raster/render_scale.h"
 #include "raster/splat_fast.h"
 #include "raster/splat_flake.h"
+#include "scale_of.h"
 
 namespace {
 
@@ -35,14 +36,6 @@ const char* Name(RasterPath path) {
     case RasterPath::kAvx2: return "AVX2";
   }
   return "?";
-}
-
-RenderScale ScaleOf(HostRational across, HostRational down, HostRational aspect) {
-  HostInput input{};
-  input.downsampleX = across;
-  input.downsampleY = down;
-  input.pixelAspect = aspect;
-  return MakeRenderScale(input);
 }
 
 std::vector<RenderScale> Scales() {
