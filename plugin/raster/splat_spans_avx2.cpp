@@ -1,6 +1,8 @@
 // The row blender on AVX2, eight pixels a step: the same steps as the SSE2
 // blender (raster/splat_spans_sse2.cpp, which says why they give the literal
-// loop's bytes) on registers twice as wide. Only the functions marked with the
+// loop's bytes) on registers twice as wide, and besides them the 16-bit
+// operator with its divisions in lanes for partly covered destinations
+// (BlendPlanes16, raster/exact_quotient.h). Only the functions marked with the
 // avx2 target use the wide registers; they run only where the processor has
 // AVX2 (raster/raster_path.h), and no FMA target is given, so no multiply and
 // add can fuse.

@@ -11,8 +11,11 @@
 //   even one outside the disc, converts a value out of range.
 // - Over an opaque destination the operator's division is a shift (see
 //   OverOpaque16, OverOpaqueBelowFlake16 and OverOpaque8); behind one the
-//   destination is unchanged.
-//   Every other destination goes to the literal operator.
+//   destination is unchanged. Onto a clear destination the operator copies,
+//   and onto one of the flake's own colour only the alpha changes (OntoClear16,
+//   OntoSameColour16). Every other destination, and every one with a channel
+//   past full scale, goes to the literal operator (the AVX2 blender does the
+//   divisions of the 16-bit one in lanes, raster/exact_quotient.h).
 #include <emmintrin.h>
 
 #include "raster/splat_spans.h"
