@@ -319,7 +319,8 @@ TEST(OpaqueShortcut8, EqualsTheOperatorEverywhere) {
 
 // The 16-bit shortcut over an opaque destination: for every weight and a
 // spread of channels up to 65535, the division is (B (32768 - w) + F w) >> 15,
-// which for B <= F is B + ((F - B) w >> 15), and the alpha stays 32768; behind
+// which for B <= F is B + ((F - B) w >> 15) (for w < 32768 the high half of
+// (F - B) (2 w)), and the alpha stays 32768; behind
 // an opaque destination nothing changes.
 TEST(OpaqueShortcut16, EqualsTheOperatorForEveryWeight) {
   const uint32_t channels[] = {0, 1, 2, 255, 12345, 16384, 32767, 32768, 32769, 50000, 65534, 65535};
@@ -338,6 +339,10 @@ TEST(OpaqueShortcut16, EqualsTheOperatorForEveryWeight) {
           const uint32_t product = (f - b) * w;
           const uint32_t high = product >> 16, low = product & 0xFFFFu;
           ASSERT_EQ(over.red, b + (((high << 1) & 0xFFFFu) | (low >> 15))) << w << " " << b << " " << f;
+          // Below full weight, the high half of (f - b) (2 w) alone.
+          if (w < 32768) {
+            ASSERT_EQ(over.red, b + (((f - b) * (2 * w)) >> 16)) << w << " " << b << " " << f;
+          }
         }
         Pixel16 behind = bottom;
         BlendBehind16Inline(&top, &behind, &behind);
