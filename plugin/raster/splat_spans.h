@@ -50,7 +50,7 @@ Pixel* RowPixels(const SplatRows<Pixel>& rows, int32_t y) {
 // the last row. A row whose dy^2 is not below r^2 is passed over: d2 = dx^2 +
 // dy^2 rounds to at least dy^2, so it blends nothing.
 template <class Pixel>
-bool NextRow(const SplatRows<Pixel>& rows, int32_t* y, float* dy2) {
+__attribute__((always_inline)) inline bool NextRow(const SplatRows<Pixel>& rows, int32_t* y, float* dy2) {
   while (*y < rows.y1) {
     ++*y;
     const float dy = (rows.py - static_cast<float>(*y)) * rows.isy;
@@ -70,13 +70,28 @@ template <class Op>
 inline constexpr bool kIsOver =
     std::is_same_v<Op, BlendOver16Op> || std::is_same_v<Op, BlendOver8Op>;
 
-// One pixel through the operator, with the vector blenders' shortcuts for an
-// opaque destination (see raster/splat_spans_sse2.cpp for why they hold):
-// over it, the 16-bit division is >> 15 and the 8-bit one (X * 0x8081) >> 23;
-// behind it, nothing changes. Every other destination takes the operator.
+// A destination of the flake's own colour, alpha within full scale: every
+// case of the operator keeps the colour and gives the alpha ta + ba - ta ba /
+// full scale (see OntoSameColour16 in raster/splat_spans_sse2.cpp).
+template <class Pixel>
+bool OfFlakeColour(const Pixel& pixel, const Pixel& flake) {
+  return pixel.red == flake.red && pixel.green == flake.green && pixel.blue == flake.blue &&
+         pixel.alpha <= PixelTraits<Pixel>::kFullScale;
+}
+
+// One pixel through the operator, with the vector blenders' shortcuts (see
+// raster/splat_spans_sse2.cpp for why they hold): over an opaque destination
+// the 16-bit division is >> 15 and the 8-bit one (X * 0x8081) >> 23, behind it
+// nothing changes; onto the flake's own colour only the alpha changes. Every
+// other destination takes the operator.
 template <class Op>
 inline void BlendOne(const Pixel16& top, Pixel16* pixel) {
   if (pixel->alpha != 32768) {
+    if (OfFlakeColour(*pixel, top)) {
+      const uint32_t ta = top.alpha, ba = pixel->alpha;
+      pixel->alpha = static_cast<uint16_t>(ta + ba - ((ta * ba) >> 15));
+      return;
+    }
     Op()(&top, pixel, pixel);
     return;
   }
@@ -90,6 +105,11 @@ inline void BlendOne(const Pixel16& top, Pixel16* pixel) {
 template <class Op>
 inline void BlendOne(const Pixel8& top, Pixel8* pixel) {
   if (pixel->alpha != 255) {
+    if (OfFlakeColour(*pixel, top)) {
+      const uint32_t ta = top.alpha, ba = pixel->alpha;
+      pixel->alpha = static_cast<uint8_t>(ta + ba - ((ta * ba * 0x8081u) >> 23));
+      return;
+    }
     Op()(&top, pixel, pixel);
     return;
   }
