@@ -50,7 +50,7 @@ Pixel* RowPixels(const SplatRows<Pixel>& rows, int32_t y) {
 // the last row. A row whose dy^2 is not below r^2 is passed over: d2 = dx^2 +
 // dy^2 rounds to at least dy^2, so it blends nothing.
 template <class Pixel>
-__attribute__((always_inline)) inline bool NextRow(const SplatRows<Pixel>& rows, int32_t* y, float* dy2) {
+bool NextRow(const SplatRows<Pixel>& rows, int32_t* y, float* dy2) {
   while (*y < rows.y1) {
     ++*y;
     const float dy = (rows.py - static_cast<float>(*y)) * rows.isy;
