@@ -3,7 +3,8 @@
 #pragma once
 
 #include "raster/pixel_traits.h"
-#include "raster/splat_flake.h"
+#include "raster/truncate.h"
+#include "raster/splat_fast.h"
 #include "render/snow_scene.h"
 
 template <class Pixel>
@@ -13,11 +14,11 @@ void DrawDisc(const SnowScene<Pixel>& scene, bool inFront, double radius, double
   const float r = static_cast<float>(radius);
   const float x = static_cast<float>(centreX);
   const float y = static_cast<float>(centreY);
-  // The operator is a type, so each branch inlines its own per-pixel blend.
+  // The operator is a type, so each branch has its own per-pixel blend.
   if (inFront) {
-    SplatFlake(scene.scale, r, x, y, flakePixel, *scene.world, typename Traits::Over{});
+    SplatFlakeFast(scene.scale, r, x, y, flakePixel, *scene.world, typename Traits::Over{}, scene.raster);
   } else {
-    SplatFlake(scene.scale, r, x, y, flakePixel, *scene.world, typename Traits::Behind{});
+    SplatFlakeFast(scene.scale, r, x, y, flakePixel, *scene.world, typename Traits::Behind{}, scene.raster);
   }
 }
 

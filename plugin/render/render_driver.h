@@ -18,8 +18,9 @@
 inline constexpr char kCacheMissingMessage[] = "Brivane cache allocation damaged.";
 inline constexpr double kFlakesPerAmount = 2.5;
 
+// `raster` names the rasteriser form; every form gives the same bytes.
 template <class Pixel>
-int32_t RenderSnowAtDepth(const RenderJob& job) {
+int32_t RenderSnowAtDepth(const RenderJob& job, RasterPath raster) {
   const HostInput& input = *job.hostInput;
   HostOutput& output = *job.hostOutput;
   ParamRecord* const* params = job.params;
@@ -29,6 +30,7 @@ int32_t RenderSnowAtDepth(const RenderJob& job) {
   scene.world = job.outputWorld;
   scene.input = &input;
   scene.highQuality = job.highQuality;
+  scene.raster = raster;
 
   const PixelWorld& layer = params[kParamIndexLayer]->u.layer;
   scene.sceneWidth = static_cast<double>(layer.width) * scene.scale.invScaleX;

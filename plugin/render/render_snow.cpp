@@ -1,11 +1,12 @@
 #include "render/render_snow.h"
 
 #include "raster/pixel.h"
+#include "render/raster_choice.h"
 #include "render/render_driver.h"
 
-int32_t RenderSnow16(const RenderJob& job) { return RenderSnowAtDepth<Pixel16>(job); }
+int32_t RenderSnow16(const RenderJob& job) { return RenderSnowAtDepth<Pixel16>(job, ChooseRasterPath()); }
 
-int32_t RenderSnow8(const RenderJob& job) { return RenderSnowAtDepth<Pixel8>(job); }
+int32_t RenderSnow8(const RenderJob& job) { return RenderSnowAtDepth<Pixel8>(job, ChooseRasterPath()); }
 
 namespace {
 

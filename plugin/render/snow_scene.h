@@ -5,6 +5,7 @@
 
 #include "host/host_abi.h"
 #include "raster/pixel_traits.h"
+#include "raster/raster_path.h"
 #include "raster/render_scale.h"
 #include "raster/truncate.h"
 
@@ -37,6 +38,7 @@ struct SnowScene : SceneGeometry {
   const PixelWorld* world;
   const HostInput* input;  // effectRef, HostCos, HostSqrt, ReportProgress
   bool highQuality;
+  RasterPath raster;  // the rasteriser form, picked once per render
 };
 
 // Opacity times full scale, truncated, and held within the alpha channel: an

@@ -12,16 +12,9 @@
 #include "raster/render_scale.h"
 #include "raster/splat_flake.h"
 #include "record_blend.h"
+#include "scale_of.h"
 
 namespace {
-
-RenderScale ScaleOf(HostRational across, HostRational down, HostRational aspect) {
-  HostInput input{};
-  input.downsampleX = across;
-  input.downsampleY = down;
-  input.pixelAspect = aspect;
-  return MakeRenderScale(input);
-}
 
 enum ScaleId { kAspect10By11, kHalfWide, kUneven };
 

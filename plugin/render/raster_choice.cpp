@@ -1,0 +1,3 @@
+#include "render/raster_choice.h"
+
+RasterPath ChooseRasterPath() { return FastestRasterPath(); }
