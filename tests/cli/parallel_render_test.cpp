@@ -165,6 +165,21 @@ TEST(ParallelRenderTest, AFailureInTheMiddleIsReportedForItsFrame) {
   }
 }
 
+// The folder holds f.0000.EXT .. one file a checksum line printed, in
+// order, each a whole 320-pixel-wide image.
+void ExpectFilesOfThePrintedFrames(const ScratchDir& dir, const std::string& extension,
+                                   const std::vector<std::string>& lines) {
+  const std::vector<std::string> files = dir.Files();
+  ASSERT_EQ(files.size(), lines.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f.%04zu.", i);
+    EXPECT_EQ(files[i], name + extension);
+    EXPECT_EQ(lines[i].substr(0, lines[i].find(' ')), std::to_string(i));
+    EXPECT_EQ(brivane_cli::ReadImage(dir / files[i]).width, 320);
+  }
+}
+
 // Frames are encoded by the instances that render them: an encoder that
 // fails in the middle of a run (here the SGI writer, which goes through a
 // private temporary folder, once that folder's parent is moved away) fails
@@ -194,15 +209,7 @@ TEST(ParallelRenderTest, AnEncoderFailureIsTheFailureOfItsFrame) {
     char failed[32];
     std::snprintf(failed, sizeof failed, "f.%04zu.sgi", lines.size());
     EXPECT_EQ(errors[0].rfind("brivane: error: cannot write image '" + dir / failed + "': ", 0), 0u) << run.err;
-    const std::vector<std::string> files = dir.Files();
-    ASSERT_EQ(files.size(), lines.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "f.%04zu.sgi", i);
-      EXPECT_EQ(files[i], name);
-      EXPECT_EQ(lines[i].substr(0, lines[i].find(' ')), std::to_string(i));
-      EXPECT_EQ(brivane_cli::ReadImage(dir / files[i]).width, 320);
-    }
+    ExpectFilesOfThePrintedFrames(dir, "sgi", lines);
   }
 }
 
@@ -219,17 +226,9 @@ TEST(ParallelRenderTest, InterruptKeepsTheFramesWrittenInOrder) {
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_NE(run.err.find("interrupted after"), std::string::npos) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
-    const std::vector<std::string> files = dir.Files();
     ASSERT_GE(lines.size(), 3u);
     ASSERT_LT(lines.size(), 5000u);
-    ASSERT_EQ(files.size(), lines.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "f.%04zu.png", i);
-      EXPECT_EQ(files[i], name);
-      EXPECT_EQ(lines[i].substr(0, lines[i].find(' ')), std::to_string(i));
-      EXPECT_EQ(brivane_cli::ReadImage(dir / files[i]).width, 320);
-    }
+    ExpectFilesOfThePrintedFrames(dir, "png", lines);
   }
 }
 
