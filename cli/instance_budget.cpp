@@ -6,6 +6,8 @@
 
 namespace brivane_cli {
 
+namespace {
+
 int32_t SampleBytes(SampleType type) {
   switch (type) {
     case SampleType::kUInt8: return 1;
@@ -13,6 +15,19 @@ int32_t SampleBytes(SampleType type) {
     case SampleType::kFloat: break;
   }
   return 4;
+}
+
+}  // namespace
+
+InstanceShape InstanceShapeOf(const RenderPlan& plan, const FrameSource& source, bool output) {
+  InstanceShape shape;
+  shape.framePixels = int64_t{plan.layerWidth} * plan.layerHeight;
+  shape.frameSampleBytes = plan.depth == hostsim::Depth::k16 ? 2 : 1;
+  shape.output = output;
+  shape.inputPixels = int64_t{source.width()} * source.height();
+  shape.inputSampleBytes = SampleBytes(source.sampleType());
+  shape.movingInput = source.frames().has_value();
+  return shape;
 }
 
 int64_t InstanceBytes(const InstanceShape& shape) {

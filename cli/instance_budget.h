@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "frame_source.h"
 #include "image.h"
+#include "render_plan.h"
 
 namespace brivane_cli {
 
@@ -19,6 +21,9 @@ struct InstanceShape {
   int32_t inputSampleBytes = 1;  // 1, 2 or 4 (float)
   bool movingInput = false;      // a sequence or video: decoded for each instance
 };
+
+// The shape of an instance of `plan` over `source`.
+InstanceShape InstanceShapeOf(const RenderPlan& plan, const FrameSource& source, bool output);
 
 // The bytes one instance holds at most (every frame taken as four channels):
 //  - its layer and its render buffer;
@@ -40,7 +45,5 @@ int32_t DefaultJobs(int64_t frameCount, uint32_t cores, int64_t bytesPerInstance
 
 // The machine's physical memory in bytes; 0 when it cannot be told.
 uint64_t PhysicalMemoryBytes();
-
-int32_t SampleBytes(SampleType type);
 
 }  // namespace brivane_cli

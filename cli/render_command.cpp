@@ -43,14 +43,8 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
                            plan.emptyBlock ? std::nullopt : std::optional<FrameRange>(plan.frames))
                      .c_str());
   if (plan.emptyBlock) return kExitOk;
-  InstanceShape shape;
-  shape.framePixels = int64_t{plan.layerWidth} * plan.layerHeight;
-  shape.frameSampleBytes = plan.depth == hostsim::Depth::k16 ? 2 : 1;
-  shape.output = settings.out.has_value();
-  shape.inputPixels = int64_t{source->width()} * source->height();
-  shape.inputSampleBytes = SampleBytes(source->sampleType());
-  shape.movingInput = source->frames().has_value();
-  const int32_t jobs = ResolveJobs(request.jobs, plan.FrameCount(), InstanceBytes(shape));
+  const int32_t jobs = ResolveJobs(request.jobs, plan.FrameCount(),
+                                   InstanceBytes(InstanceShapeOf(plan, *source, settings.out.has_value())));
   source->CheckFrames(plan.frames);
   std::unique_ptr<FrameSink> sink =
       OpenFrameSink(settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.rate());
