@@ -24,44 +24,57 @@ ImageFormatSupport RequireImageFormat(const std::string& path) {
   return support;
 }
 
-void WriteImageFile(const std::string& path, const PixelWorld& world, bool keepAlpha) {
-  WriteImage(path, ImageFromWorld(world, keepAlpha));
-}
-
-class ImageSequenceSink : public FrameSink {
+// Encodes on the worker; the writer only writes the file durably.
+class ImageFileSink : public FrameSink {
  public:
-  ImageSequenceSink(FramePattern pattern, bool keepAlpha) : pattern_(std::move(pattern)), keepAlpha_(keepAlpha) {}
-  void Write(int32_t frame, const PixelWorld& world) override {
-    WriteImageFile(pattern_.Format(frame), world, keepAlpha_);
+  explicit ImageFileSink(bool keepAlpha) : keepAlpha_(keepAlpha) {}
+  void Prepare(int32_t frame, const PixelWorld& world, SinkScratch& scratch,
+               std::vector<uint8_t>& bytes) const override {
+    ImageFromWorld(world, keepAlpha_, scratch.image);
+    EncodeImage(PathOf(frame), scratch.image, bytes);
+  }
+  void Commit(int32_t frame, const std::vector<uint8_t>& bytes) override {
+    PendingFile file(PathOf(frame));
+    file.WriteAndCommit(bytes.data(), bytes.size());
   }
 
+ protected:
+  virtual std::string PathOf(int32_t frame) const = 0;
+
  private:
-  FramePattern pattern_;
   bool keepAlpha_;
 };
 
-class SingleImageSink : public FrameSink {
+class ImageSequenceSink : public ImageFileSink {
  public:
-  SingleImageSink(std::string path, bool keepAlpha) : path_(std::move(path)), keepAlpha_(keepAlpha) {}
-  void Write(int32_t, const PixelWorld& world) override { WriteImageFile(path_, world, keepAlpha_); }
+  ImageSequenceSink(FramePattern pattern, bool keepAlpha) : ImageFileSink(keepAlpha), pattern_(std::move(pattern)) {}
 
  private:
-  std::string path_;
-  bool keepAlpha_;
+  std::string PathOf(int32_t frame) const override { return pattern_.Format(frame); }
+  FramePattern pattern_;
 };
 
+class SingleImageSink : public ImageFileSink {
+ public:
+  SingleImageSink(std::string path, bool keepAlpha) : ImageFileSink(keepAlpha), path_(std::move(path)) {}
+
+ private:
+  std::string PathOf(int32_t) const override { return path_; }
+  std::string path_;
+};
+
+// Converts to the encoder's samples on the worker; the writer only feeds the pipe.
 class VideoSink : public FrameSink {
  public:
   VideoSink(const std::string& path, int32_t width, int32_t height, Rate rate) : writer_(path, width, height, rate) {}
-  void Write(int32_t, const PixelWorld& world) override {
-    VideoFrameFromWorld(world, writer_.keepsAlpha(), bytes_);
-    writer_.WriteFrame(bytes_);
+  void Prepare(int32_t, const PixelWorld& world, SinkScratch&, std::vector<uint8_t>& bytes) const override {
+    VideoFrameFromWorld(world, writer_.keepsAlpha(), bytes);
   }
+  void Commit(int32_t, const std::vector<uint8_t>& bytes) override { writer_.WriteFrame(bytes); }
   void Finish() override { writer_.Finish(); }
 
  private:
   VideoWriter writer_;
-  std::vector<uint8_t> bytes_;
 };
 
 }  // namespace

@@ -1,22 +1,41 @@
 // Where rendered frames go: nowhere, an image sequence (file n for frame n),
 // one image for a single frame, or a video. Every file appears whole or not
 // at all; a video that is not finished is removed.
+//
+// A frame goes out in two steps, so that the costly one runs on the worker
+// that rendered the frame, several at once: Prepare turns the frame into the
+// bytes that go out (an encoded image file, or a video frame's samples);
+// Commit, called by the one writer in frame order, puts them in place (a
+// durable file write, or the pipe to the video encoder).
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/host_abi.h"
+#include "image.h"
 #include "value_parsing.h"
 
 namespace brivane_cli {
 
+// What one worker keeps from frame to frame to prepare its frames.
+struct SinkScratch {
+  Image image;  // the frame as file samples, before encoding
+};
+
 class FrameSink {
  public:
   virtual ~FrameSink() = default;  // without Finish(), an unfinished video is removed
-  virtual void Write(int32_t frame, const PixelWorld& world) = 0;
+  // Thread-safe: workers call it at once, each with scratch and bytes of its
+  // own. `bytes` keeps its buffer from one frame to the next. Throws a
+  // CliError naming the frame's file when it cannot be encoded.
+  virtual void Prepare(int32_t frame, const PixelWorld& world, SinkScratch& scratch,
+                       std::vector<uint8_t>& bytes) const = 0;
+  // The writer, in frame order, with what Prepare made of `frame`.
+  virtual void Commit(int32_t frame, const std::vector<uint8_t>& bytes) = 0;
   virtual void Finish() {}
 };
 

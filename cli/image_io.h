@@ -35,6 +35,10 @@ ImageFormatSupport ImageOutputSupport(const std::string& path);
 // into the output's folder, so none can leave a half-written file there or
 // end the process on a write error. `path` names the file in messages.
 std::vector<uint8_t> EncodeImage(const std::string& path, const Image& image);
+// The same into `bytes`, which it replaces and whose buffer it keeps, so that
+// a caller encoding frame after frame allocates only when a file outgrows
+// the ones before. Safe on several threads at once.
+void EncodeImage(const std::string& path, const Image& image, std::vector<uint8_t>& bytes);
 
 // Writes `image` to `path` whole or not at all (see pending_file.h): on any
 // failure the old file, if any, is left as it was.

@@ -272,18 +272,24 @@ std::vector<uint8_t> EncodeThroughPrivateFile(const std::string& path, const Ima
 
 }  // namespace
 
-std::vector<uint8_t> EncodeImage(const std::string& path, const Image& image) {
+void EncodeImage(const std::string& path, const Image& image, std::vector<uint8_t>& bytes) {
   MutedStderr muted;
-  std::vector<uint8_t> bytes;
+  bytes.clear();
   OIIO::Filesystem::IOVecOutput memory(bytes);
   auto output = OIIO::ImageOutput::create(path);
   if (!output) throw CliError("cannot write image '" + path + "': " + PendingError());
   if (!output->supports("ioproxy")) {
     output.reset();
-    return EncodeThroughPrivateFile(path, image);
+    bytes = EncodeThroughPrivateFile(path, image);
+    return;
   }
   if (!output->set_ioproxy(&memory)) throw CliError("cannot write image '" + path + "': " + FirstLine(output->geterror()));
   Encode(*output, path, path, image);
+}
+
+std::vector<uint8_t> EncodeImage(const std::string& path, const Image& image) {
+  std::vector<uint8_t> bytes;
+  EncodeImage(path, image, bytes);
   return bytes;
 }
 

@@ -215,4 +215,8 @@ std::vector<uint8_t> EncodeImage(const std::string& path, const Image& image) {
   return EncodePng(image, path);
 }
 
+void EncodeImage(const std::string& path, const Image& image, std::vector<uint8_t>& bytes) {
+  bytes = EncodeImage(path, image);
+}
+
 }  // namespace brivane_cli

@@ -13,13 +13,6 @@ struct LayerFeed::Decoded {
   std::exception_ptr error;  // the reader failed at this frame
 };
 
-namespace {
-
-// Decoded frames kept ahead of the workers: a short block each, and one more.
-constexpr int kDecodedPerWorker = 3;
-
-}  // namespace
-
 LayerFeed::LayerFeed(FrameSource& source, const RenderPlan& plan, int workers) : source_(source), plan_(plan) {
   const auto makeLayer = [&] { return hostsim::PixelBuffer(plan.layerWidth, plan.layerHeight, plan.depth); };
   if (!source.frames()) {
@@ -35,7 +28,7 @@ LayerFeed::LayerFeed(FrameSource& source, const RenderPlan& plan, int workers) :
     readers_.push_back(std::move(another));
   }
   if (!readers_.empty()) return;
-  for (int i = 0; i < workers * kDecodedPerWorker; ++i) ring_.push_back(std::make_unique<Decoded>());
+  for (int i = 0; i < workers * kDecodedFramesPerWorker; ++i) ring_.push_back(std::make_unique<Decoded>());
   reader_ = std::thread([this] { ReadInOrder(); });
 }
 

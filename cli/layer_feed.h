@@ -21,6 +21,10 @@
 
 namespace brivane_cli {
 
+// Decoded video frames kept ahead of the workers, for each worker: a short
+// block each, and one more.
+inline constexpr int kDecodedFramesPerWorker = 3;
+
 class LayerFeed {
  public:
   // `source` must outlive the feed; frames are those of `plan`.

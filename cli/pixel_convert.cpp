@@ -170,6 +170,11 @@ void FillLayer(const Image& source, DownsampleFactors factors, PixelWorld& layer
 
 Image ImageFromWorld(const PixelWorld& world, bool keepAlpha) {
   Image image;
+  ImageFromWorld(world, keepAlpha, image);
+  return image;
+}
+
+void ImageFromWorld(const PixelWorld& world, bool keepAlpha, Image& image) {
   const int channels = keepAlpha ? 4 : 3;
   const auto byte = [](uint32_t h) { return static_cast<uint8_t>(h); };
   if (IsDeep(world)) {
@@ -181,7 +186,6 @@ Image ImageFromWorld(const PixelWorld& world, bool keepAlpha) {
     if (keepAlpha) FileSamplesFromWorld<HostDepth8, true>(world, image.u8.data(), byte);
     else FileSamplesFromWorld<HostDepth8, false>(world, image.u8.data(), byte);
   }
-  return image;
 }
 
 void VideoFrameFromWorld(const PixelWorld& world, bool keepAlpha, std::vector<uint8_t>& bytes) {

@@ -33,6 +33,8 @@ void FillLayer(const Image& source, DownsampleFactors factors, PixelWorld& layer
 // The rendered frame as image samples at the frame's own depth: RGBA, or RGB
 // over black when `keepAlpha` is false.
 Image ImageFromWorld(const PixelWorld& world, bool keepAlpha);
+// The same into `image`, keeping its sample buffer from one frame to the next.
+void ImageFromWorld(const PixelWorld& world, bool keepAlpha, Image& image);
 
 // The rendered frame as 8-bit RGBA, or RGB over black when `keepAlpha` is
 // false, rows top to bottom: what a video encoder is fed.

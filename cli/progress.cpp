@@ -7,10 +7,16 @@
 #include <io.h>
 #define BRIVANE_ISATTY _isatty
 #define BRIVANE_FILENO _fileno
+#define BRIVANE_DUP _dup
+#define BRIVANE_FDOPEN _fdopen
+#define BRIVANE_CLOSE _close
 #else
 #include <unistd.h>
 #define BRIVANE_ISATTY isatty
 #define BRIVANE_FILENO fileno
+#define BRIVANE_DUP dup
+#define BRIVANE_FDOPEN fdopen
+#define BRIVANE_CLOSE close
 #endif
 
 namespace brivane_cli {
@@ -31,10 +37,28 @@ std::string Clock(double seconds) {
 bool StderrIsTerminal() { return BRIVANE_ISATTY(BRIVANE_FILENO(stderr)) != 0; }
 
 ProgressBar::ProgressBar(int64_t totalFrames, bool enabled)
-    : total_(totalFrames), enabled_(enabled), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {}
+    : total_(totalFrames), enabled_(enabled), start_(std::chrono::steady_clock::now()), lastDraw_(start_) {
+  if (!enabled_) return;
+  std::fflush(stderr);
+  const int copy = BRIVANE_DUP(BRIVANE_FILENO(stderr));
+  if (copy >= 0) out_ = BRIVANE_FDOPEN(copy, "w");
+  if (out_ == nullptr) {
+    if (copy >= 0) BRIVANE_CLOSE(copy);
+    enabled_ = false;  // no bar rather than one that goes nowhere
+  }
+}
 
 ProgressBar::~ProgressBar() {
-  if (drawn_) std::fputc('\n', stderr);
+  EndLine();
+  if (out_ != nullptr) std::fclose(out_);
+}
+
+void ProgressBar::EndLine() {
+  if (drawn_) {
+    std::fputc('\n', out_);
+    std::fflush(out_);
+  }
+  drawn_ = false;
 }
 
 void ProgressBar::Update(int64_t framesDone, double withinFrame) {
@@ -43,14 +67,10 @@ void ProgressBar::Update(int64_t framesDone, double withinFrame) {
 
 void ProgressBar::Finish() {
   Draw(static_cast<double>(total_), true);
-  if (drawn_) std::fputc('\n', stderr);
-  drawn_ = false;
+  EndLine();
 }
 
-void ProgressBar::Stop() {
-  if (drawn_) std::fputc('\n', stderr);
-  drawn_ = false;
-}
+void ProgressBar::Stop() { EndLine(); }
 
 void ProgressBar::Draw(double done, bool force) {
   if (!enabled_ || total_ <= 0) return;
@@ -66,9 +86,9 @@ void ProgressBar::Draw(double done, bool force) {
   bar.append(static_cast<size_t>(kWidth - filled), '.');
   const double fps = elapsed > 0 ? done / elapsed : 0.0;
   const std::string left = fps > 0 ? Clock((total - done) / fps) + " left" : "--:-- left";
-  std::fprintf(stderr, "\r[%s] %lld/%lld frames  %.2f fps  %s ", bar.c_str(), static_cast<long long>(done),
+  std::fprintf(out_, "\r[%s] %lld/%lld frames  %.2f fps  %s ", bar.c_str(), static_cast<long long>(done),
                static_cast<long long>(total_), fps, left.c_str());
-  std::fflush(stderr);
+  std::fflush(out_);
   drawn_ = true;
 }
 

@@ -8,6 +8,7 @@
 #include "complete_frames.h"
 #include "frame_sink.h"
 #include "frame_source.h"
+#include "instance_budget.h"
 #include "interrupt.h"
 #include "pixel_convert.h"
 #include "progress.h"
@@ -42,7 +43,8 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
                            plan.emptyBlock ? std::nullopt : std::optional<FrameRange>(plan.frames))
                      .c_str());
   if (plan.emptyBlock) return kExitOk;
-  const int32_t jobs = ResolveJobs(request.jobs, plan.FrameCount());
+  const int32_t jobs = ResolveJobs(request.jobs, plan.FrameCount(),
+                                   InstanceBytes(InstanceShapeOf(plan, *source, settings.out.has_value())));
   source->CheckFrames(plan.frames);
   std::unique_ptr<FrameSink> sink =
       OpenFrameSink(settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.rate());
@@ -58,7 +60,7 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
   ProgressBar progress(plan.FrameCount() - complete.count(), !settings.quiet && StderrIsTerminal());
   int64_t framesDone = 0;
   {
-    RenderWorkers workers(host, *source, plan, jobs, sink != nullptr, cancelled, settings.checksum, hooks,
+    RenderWorkers workers(host, *source, plan, jobs, sink.get(), cancelled, settings.checksum, hooks,
                           [&complete](int32_t frame) { return complete.Contains(frame); });
     workers.Start();
     // The frames come back in order, whichever instance rendered them.
@@ -76,7 +78,7 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
         // Lost checksums are a failed run, not a quiet success.
         if (!checksums) throw CliError("cannot write the checksums to standard output");
       }
-      if (sink) sink->Write(frame, rendered->out->world());
+      if (sink) sink->Commit(frame, rendered->output);
       workers.schedule().Release(index);
       progress.Update(++framesDone);
     }

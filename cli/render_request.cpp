@@ -84,8 +84,8 @@ void AddRenderOptions(CLI::App& render, RenderRequest& request, const std::vecto
         ->type_name("V|KEYS");
   }
   AddText(render, "--jobs", request.jobs, "N",
-          "Plug-in instances rendering at once, one thread each (default: the number of cores, "
-          "at most the number of frames)");
+          "Plug-in instances rendering and encoding at once, one thread each (default: the number of cores, "
+          "at most the number of frames, and no more than the frames they hold fit in half the physical memory)");
   render.add_flag("--checksum", request.checksum,
                   "Print 'FRAME SHA256' on stdout for every rendered frame (A,R,G,B per pixel, "
                   "16-bit channels little-endian)");

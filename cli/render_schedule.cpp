@@ -6,9 +6,8 @@
 
 namespace brivane_cli {
 
-RenderSchedule::RenderSchedule(int64_t frameCount, int64_t blockFrames, int64_t slotCount, int workers,
-                               const std::function<hostsim::PixelBuffer()>& makeBuffer)
-    : frameCount_(frameCount), blockFrames_(blockFrames), makeBuffer_(makeBuffer), workers_(workers) {
+RenderSchedule::RenderSchedule(int64_t frameCount, int64_t blockFrames, int64_t slotCount, int workers)
+    : frameCount_(frameCount), blockFrames_(blockFrames), workers_(workers) {
   for (int64_t i = 0; i < slotCount; ++i) slots_.push_back(std::make_unique<FrameSlot>());
   states_.assign(slots_.size(), State::kFree);
 }
@@ -33,7 +32,7 @@ FrameSlot* RenderSchedule::Acquire(int64_t index) {
   FrameSlot& slot = *slots_[at];
   slot.progress = 0.0;
   slot.checksum.clear();
-  if (makeBuffer_ && !slot.out) slot.out.emplace(makeBuffer_());
+  slot.output.clear();
   return &slot;
 }
 

@@ -4,9 +4,9 @@
 // only at a block's start) and render each frame for one of a fixed ring of
 // slots; the writer takes the frames back in order and frees their slots. A
 // worker may run at most `slots` frames ahead of the writer, so what a run
-// holds is the ring, whatever its length. When the writer takes the pixels,
-// each slot holds a frame buffer; when it takes only checksums, the slots
-// hold none and each worker renders into a buffer of its own.
+// holds is the ring, whatever its length. Each worker renders into a frame
+// buffer of its own; a slot holds what the writer takes of the frame: its
+// output's bytes, made on the worker, and its checksum.
 //
 // The first failure in frame order is the run's failure: frames before it are
 // still rendered and written, frames after it are not started.
@@ -23,15 +23,13 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/pixel_buffer.h"
-
 namespace brivane_cli {
 
 // One rendered frame waiting for the writer.
 struct FrameSlot {
-  // The frame, when the writer takes pixels: made by the first worker that
-  // renders into the slot, on its own thread.
-  std::optional<hostsim::PixelBuffer> out;
+  // The frame as the output takes it (FrameSink::Prepare), filled by the
+  // worker; its buffer is kept from one frame to the next.
+  std::vector<uint8_t> output;
   std::string checksum;             // filled when checksums are asked for
   std::atomic<double> progress{0};  // 0..1 of the render in progress
 };
@@ -43,9 +41,7 @@ struct FrameBlock {
 
 class RenderSchedule {
  public:
-  // `makeBuffer` makes the frame buffer of a slot; empty: slots hold none.
-  RenderSchedule(int64_t frameCount, int64_t blockFrames, int64_t slotCount, int workers,
-                 const std::function<hostsim::PixelBuffer()>& makeBuffer);
+  RenderSchedule(int64_t frameCount, int64_t blockFrames, int64_t slotCount, int workers);
 
   // Worker side.
   // The next block, or none when every block is taken or the run is stopping.
@@ -88,7 +84,6 @@ class RenderSchedule {
   int64_t written_ = 0;  // frames the writer has released
   int64_t failedIndex_ = INT64_MAX;
   std::exception_ptr failure_;
-  const std::function<hostsim::PixelBuffer()> makeBuffer_;
   const int workers_;
   int workersLeft_ = 0;
   bool stopping_ = false;

@@ -2,25 +2,25 @@
 
 #include "cli_error.h"
 #include "effect_setup.h"
+#include "instance_budget.h"
 #include "pixel_convert.h"
 #include "sha256.h"
 #include "value_parsing.h"
 
 namespace brivane_cli {
 
-int32_t ResolveJobs(const std::optional<std::string>& jobsText, int64_t frameCount) {
-  int64_t jobs = std::thread::hardware_concurrency();
-  if (jobsText) {
-    jobs = ParsePositiveInt32("--jobs", *jobsText);
-    if (jobs > kMaxJobs) throw UsageError("--jobs " + *jobsText + ": at most " + std::to_string(kMaxJobs));
-  }
+int32_t ResolveJobs(const std::optional<std::string>& jobsText, int64_t frameCount, int64_t bytesPerInstance) {
+  if (!jobsText)
+    return DefaultJobs(frameCount, std::thread::hardware_concurrency(), bytesPerInstance,
+                       MemoryBudget(PhysicalMemoryBytes()), kMaxJobs);
+  const int64_t jobs = ParsePositiveInt32("--jobs", *jobsText);
+  if (jobs > kMaxJobs) throw UsageError("--jobs " + *jobsText + ": at most " + std::to_string(kMaxJobs));
   return static_cast<int32_t>(std::clamp<int64_t>(std::min(jobs, frameCount), 1, kMaxJobs));
 }
 
-RenderLayout LayoutFor(int64_t frameCount, int32_t jobs, bool pixelsToWriter, bool inputInOneOrder) {
+RenderLayout LayoutFor(int64_t frameCount, int32_t jobs, bool outputToWriter, bool inputInOneOrder) {
   RenderLayout layout;
-  layout.pixelsInSlots = pixelsToWriter;
-  if (pixelsToWriter || inputInOneOrder) {
+  if (outputToWriter || inputInOneOrder) {
     layout.blockFrames = kBlockFramesToWriter;
     layout.slots = std::min(frameCount, int64_t{jobs} * kSlotsPerWorker);
     return layout;
@@ -37,8 +37,9 @@ struct RenderWorkers::Worker {
   int index = 0;
   hostsim::Host* host = nullptr;
   std::atomic<FrameSlot*> slot{nullptr};  // the frame in progress, for its progress reports
-  std::optional<hostsim::PixelBuffer> out;  // its frame buffer, when the slots hold none
+  std::optional<hostsim::PixelBuffer> out;  // its frame buffer, made on its own thread
   std::vector<uint8_t> canonical;           // the bytes it hashes, kept from frame to frame
+  SinkScratch scratch;                      // what it prepares the output's frames with
 };
 
 // Sends sequence set-down however the run ends.
@@ -74,9 +75,9 @@ class RenderWorkers::HooksGuard {
 };
 
 RenderWorkers::RenderWorkers(hostsim::Host& firstHost, FrameSource& source, const RenderPlan& plan, int32_t jobs,
-                             bool pixelsToWriter, const std::atomic<bool>& cancelled, bool checksums,
+                             const FrameSink* sink, const std::atomic<bool>& cancelled, bool checksums,
                              const RenderHooks& hooks, std::function<bool(int32_t)> skip)
-    : plan_(plan), cancelled_(cancelled), checksums_(checksums), hooks_(hooks), skip_(std::move(skip)) {
+    : plan_(plan), sink_(sink), cancelled_(cancelled), checksums_(checksums), hooks_(hooks), skip_(std::move(skip)) {
   for (int32_t w = 0; w < jobs; ++w) {
     hostsim::Host* host = &firstHost;
     if (w > 0) {
@@ -92,10 +93,8 @@ RenderWorkers::RenderWorkers(hostsim::Host& firstHost, FrameSource& source, cons
     sequenceGuards_.push_back(std::make_unique<SequenceGuard>(*host));
   }
   feed_ = std::make_unique<LayerFeed>(source, plan, jobs);
-  const RenderLayout layout = LayoutFor(plan.FrameCount(), jobs, pixelsToWriter, feed_->ReadsInOneOrder());
-  const auto makeBuffer = [&plan] { return hostsim::PixelBuffer(plan.layerWidth, plan.layerHeight, plan.depth); };
-  schedule_ = std::make_unique<RenderSchedule>(plan.FrameCount(), layout.blockFrames, layout.slots, jobs,
-                                               layout.pixelsInSlots ? makeBuffer : std::function<hostsim::PixelBuffer()>());
+  const RenderLayout layout = LayoutFor(plan.FrameCount(), jobs, sink != nullptr, feed_->ReadsInOneOrder());
+  schedule_ = std::make_unique<RenderSchedule>(plan.FrameCount(), layout.blockFrames, layout.slots, jobs);
 }
 
 RenderWorkers::~RenderWorkers() {
@@ -122,7 +121,7 @@ void RenderWorkers::Work(Worker& worker) {
 bool RenderWorkers::RenderFrame(Worker& worker, int64_t index) {
   const int32_t frame = static_cast<int32_t>(plan_.frames.first + index);
   try {
-    FrameSlot* slot = schedule_->Acquire(index);  // may make the slot's buffer
+    FrameSlot* slot = schedule_->Acquire(index);
     if (slot == nullptr) return false;
     if (skip_ && skip_(frame)) {
       if (!feed_->Skip(frame)) return false;
@@ -131,8 +130,8 @@ bool RenderWorkers::RenderFrame(Worker& worker, int64_t index) {
     }
     hostsim::PixelBuffer* layer = feed_->LayerFor(worker.index, frame);
     if (layer == nullptr) return false;
-    if (!slot->out && !worker.out) worker.out.emplace(plan_.layerWidth, plan_.layerHeight, plan_.depth);
-    hostsim::PixelBuffer& out = slot->out ? *slot->out : *worker.out;
+    if (!worker.out) worker.out.emplace(plan_.layerWidth, plan_.layerHeight, plan_.depth);
+    hostsim::PixelBuffer& out = *worker.out;
     worker.slot = slot;
     const int32_t code = worker.host->Render(plan_.TimingFor(frame), *layer, out);
     worker.slot = nullptr;
@@ -147,6 +146,8 @@ bool RenderWorkers::RenderFrame(Worker& worker, int64_t index) {
       CanonicalFrameBytes(out.world(), worker.canonical);
       slot->checksum = Sha256Hex(worker.canonical);
     }
+    // An output that cannot be made of the frame is that frame's failure.
+    if (sink_) sink_->Prepare(frame, out.world(), worker.scratch, slot->output);
     schedule_->Publish(index);
     return true;
   } catch (...) {

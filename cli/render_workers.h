@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "frame_sink.h"
 #include "frame_source.h"
 #include "hostsim/host.h"
 #include "layer_feed.h"
@@ -28,12 +29,12 @@ namespace brivane_cli {
 struct RenderLayout {
   int64_t blockFrames = 1;  // frames a worker renders in one go
   int64_t slots = 1;        // frames that may be ahead of the writer
-  bool pixelsInSlots = false;
 };
 
-// When the writer takes the pixels (an output), each worker holds at most
-// this many frames: the two of its block and one waiting to be written. The
-// same short blocks serve an input read in one order.
+// When the writer takes frames for an output, each worker has at most this
+// many in the ring (encoded, or converted for the video encoder): the two of
+// its block and one waiting to be written. The same short blocks serve an
+// input read in one order.
 inline constexpr int64_t kBlockFramesToWriter = 2;
 inline constexpr int64_t kSlotsPerWorker = 3;
 // When it takes only checksums, results (a line each) may run this far
@@ -42,23 +43,27 @@ inline constexpr int64_t kMaxResultsAhead = 4096;
 
 // `inputInOneOrder`: the input is decoded by one reader in frame order (a
 // video), which keeps only a few frames ahead, so the blocks stay short.
-RenderLayout LayoutFor(int64_t frameCount, int32_t jobs, bool pixelsToWriter, bool inputInOneOrder = false);
+RenderLayout LayoutFor(int64_t frameCount, int32_t jobs, bool outputToWriter, bool inputInOneOrder = false);
 
 // --jobs takes at most this many instances.
 inline constexpr int32_t kMaxJobs = 256;
 
-// --jobs N, or the number of cores; never more than the frames of the run.
-int32_t ResolveJobs(const std::optional<std::string>& jobsText, int64_t frameCount);
+// --jobs N, as given; or by default the number of cores, never more than
+// the frames of the run nor than fit in the memory budget (instance_budget.h)
+// at `bytesPerInstance` each.
+int32_t ResolveJobs(const std::optional<std::string>& jobsText, int64_t frameCount, int64_t bytesPerInstance);
 
 class RenderWorkers {
  public:
   // `firstHost` (global and parameter setup done) is the first instance;
   // the others are made here. Throws CliError when an instance's setup fails.
-  // `pixelsToWriter`: the writer takes each frame's pixels (there is an output).
+  // `sink`: the output, if any (it must outlive the workers); each worker
+  // prepares the frames it renders for it (FrameSink::Prepare) into their
+  // slots, and the writer commits them.
   // `skip(frame)`: the frame is not rendered (its output is already there);
   // its slot is still published, empty, so the writer passes it in order.
   RenderWorkers(hostsim::Host& firstHost, FrameSource& source, const RenderPlan& plan, int32_t jobs,
-                bool pixelsToWriter, const std::atomic<bool>& cancelled, bool checksums, const RenderHooks& hooks,
+                const FrameSink* sink, const std::atomic<bool>& cancelled, bool checksums, const RenderHooks& hooks,
                 std::function<bool(int32_t frame)> skip = {});
   // Stops the run, waits for every thread and sends sequence set-down.
   ~RenderWorkers();
@@ -79,6 +84,7 @@ class RenderWorkers {
   bool RenderFrame(Worker& worker, int64_t index);
 
   const RenderPlan& plan_;
+  const FrameSink* const sink_;
   const std::atomic<bool>& cancelled_;
   const bool checksums_;
   const RenderHooks& hooks_;

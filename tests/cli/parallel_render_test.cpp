@@ -1,7 +1,8 @@
 // `brivane render --jobs N` run as a user runs it: whatever the number of
 // instances, the same checksum lines in frame order and the same files; a
-// failure in the middle of a run is reported for the frame where it happened,
-// with the frames before it written; bad --jobs values are refused.
+// failure in the middle of a run (the plug-in's, the input's, an encoder's)
+// is reported for the frame where it happened, with the frames before it
+// written; bad --jobs values are refused.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -164,6 +165,54 @@ TEST(ParallelRenderTest, AFailureInTheMiddleIsReportedForItsFrame) {
   }
 }
 
+// The folder holds f.0000.EXT .. one file a checksum line printed, in
+// order, each a whole 320-pixel-wide image.
+void ExpectFilesOfThePrintedFrames(const ScratchDir& dir, const std::string& extension,
+                                   const std::vector<std::string>& lines) {
+  const std::vector<std::string> files = dir.Files();
+  ASSERT_EQ(files.size(), lines.size());
+  for (size_t i = 0; i < files.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f.%04zu.", i);
+    EXPECT_EQ(files[i], name + extension);
+    EXPECT_EQ(lines[i].substr(0, lines[i].find(' ')), std::to_string(i));
+    EXPECT_EQ(brivane_cli::ReadImage(dir / files[i]).width, 320);
+  }
+}
+
+// Frames are encoded by the instances that render them: an encoder that
+// fails in the middle of a run (here the SGI writer, which goes through a
+// private temporary folder, once that folder's parent is moved away) fails
+// that frame, reported with its file's name; the frames before it are
+// printed and written whole, nothing after it, and nothing half-written.
+TEST(ParallelRenderTest, AnEncoderFailureIsTheFailureOfItsFrame) {
+  for (const auto& jobs : kJobs) {
+    SCOPED_TRACE(jobs.empty() ? "default" : jobs[1]);
+    ScratchDir dir, temporary;
+    const std::string encodeFolder = temporary / "encode";
+    std::filesystem::create_directory(encodeFolder);
+    // Moved away at once, whatever the encoders are doing in it.
+    const auto afterThreeFrames = [&](const std::string& out) {
+      if (Lines(out).size() < 3) return false;
+      std::filesystem::rename(encodeFolder, temporary / "gone");
+      return true;
+    };
+    const RunResult run = RunBrivane(
+        Render({"--size", "320x180", "--frames", "0-4999", "--checksum", "--quiet", "--out", dir / "f.%04d.sgi"}, jobs),
+        {.env = {{"TMPDIR", encodeFolder}}, .signalWhen = afterThreeFrames, .signal = 0});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    const std::vector<std::string> errors = Lines(run.err);
+    ASSERT_EQ(errors.size(), 1u) << run.err;
+    const std::vector<std::string> lines = Lines(run.out);
+    ASSERT_GE(lines.size(), 3u);
+    ASSERT_LT(lines.size(), 5000u);
+    char failed[32];
+    std::snprintf(failed, sizeof failed, "f.%04zu.sgi", lines.size());
+    EXPECT_EQ(errors[0].rfind("brivane: error: cannot write image '" + dir / failed + "': ", 0), 0u) << run.err;
+    ExpectFilesOfThePrintedFrames(dir, "sgi", lines);
+  }
+}
+
 // Ctrl-C with several instances at work: 130, and the frames written are
 // exactly those whose checksum lines were printed, in order, each whole.
 TEST(ParallelRenderTest, InterruptKeepsTheFramesWrittenInOrder) {
@@ -177,17 +226,9 @@ TEST(ParallelRenderTest, InterruptKeepsTheFramesWrittenInOrder) {
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_NE(run.err.find("interrupted after"), std::string::npos) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
-    const std::vector<std::string> files = dir.Files();
     ASSERT_GE(lines.size(), 3u);
     ASSERT_LT(lines.size(), 5000u);
-    ASSERT_EQ(files.size(), lines.size());
-    for (size_t i = 0; i < files.size(); ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "f.%04zu.png", i);
-      EXPECT_EQ(files[i], name);
-      EXPECT_EQ(lines[i].substr(0, lines[i].find(' ')), std::to_string(i));
-      EXPECT_EQ(brivane_cli::ReadImage(dir / files[i]).width, 320);
-    }
+    ExpectFilesOfThePrintedFrames(dir, "png", lines);
   }
 }
 

@@ -24,7 +24,6 @@ struct ScheduleRun {
   int64_t blockFrames;
   int64_t slots;
   int workers;
-  bool pixelsInSlots;
 };
 
 // Workers render (here: stamp the frame index into the slot) and a slow
@@ -37,9 +36,7 @@ struct Outcome {
 };
 
 Outcome RunSchedule(const ScheduleRun& run, const std::set<int64_t>& failAt = {}) {
-  const auto makeBuffer = [] { return hostsim::PixelBuffer(2, 1, hostsim::Depth::k16); };
-  RenderSchedule schedule(run.frames, run.blockFrames, run.slots, run.workers,
-                          run.pixelsInSlots ? makeBuffer : std::function<hostsim::PixelBuffer()>());
+  RenderSchedule schedule(run.frames, run.blockFrames, run.slots, run.workers);
   Outcome outcome;
   std::mutex mutex;
   std::atomic<int64_t> released{0};
@@ -64,8 +61,11 @@ Outcome RunSchedule(const ScheduleRun& run, const std::set<int64_t>& failAt = {}
             going = false;
             break;
           }
-          EXPECT_EQ(slot->out.has_value(), run.pixelsInSlots);
+          // A reused slot hands on nothing of the frame it held before.
+          EXPECT_TRUE(slot->output.empty());
+          EXPECT_TRUE(slot->checksum.empty());
           slot->checksum = std::to_string(index);
+          slot->output.assign(slot->checksum.begin(), slot->checksum.end());
           schedule.Publish(index);
         }
         if (!going) break;
@@ -80,6 +80,7 @@ Outcome RunSchedule(const ScheduleRun& run, const std::set<int64_t>& failAt = {}
       EXPECT_NE(slot, nullptr);
       if (slot == nullptr) break;
       outcome.written.push_back(std::stoll(slot->checksum));
+      EXPECT_EQ(std::string(slot->output.begin(), slot->output.end()), slot->checksum);
       if (index % 5 == 0) std::this_thread::sleep_for(std::chrono::microseconds(300));  // a slow writer
       released = index + 1;
       schedule.Release(index);
@@ -94,8 +95,8 @@ Outcome RunSchedule(const ScheduleRun& run, const std::set<int64_t>& failAt = {}
 
 TEST(RenderScheduleTest, FramesArriveInOrderAndNoWorkerRunsPastTheRing) {
   const std::vector<ScheduleRun> runs = {
-      {1, 1, 1, 1, true},     {40, 2, 12, 4, true},  {97, 2, 9, 3, true},
-      {200, 7, 64, 8, false}, {33, 1, 5, 5, true},   {500, 40, 200, 5, false},
+      {1, 1, 1, 1},     {40, 2, 12, 4}, {97, 2, 9, 3},
+      {200, 7, 64, 8},  {33, 1, 5, 5},  {500, 40, 200, 5},
   };
   for (const ScheduleRun& run : runs) {
     SCOPED_TRACE(std::to_string(run.frames) + " frames, " + std::to_string(run.workers) + " workers");
@@ -111,7 +112,7 @@ TEST(RenderScheduleTest, FramesArriveInOrderAndNoWorkerRunsPastTheRing) {
 TEST(RenderScheduleTest, TheFirstFailureInFrameOrderWinsAndNothingAfterItStarts) {
   for (int workers : {1, 3, 6}) {
     SCOPED_TRACE(std::to_string(workers) + " workers");
-    const Outcome outcome = RunSchedule({60, 2, 3 * workers, workers, true}, {23, 17, 41});
+    const Outcome outcome = RunSchedule({60, 2, 3 * workers, workers}, {23, 17, 41});
     EXPECT_EQ(outcome.failure, "frame 17");
     ASSERT_EQ(outcome.written.size(), 17u);
     EXPECT_EQ(outcome.written.back(), 16);
@@ -121,20 +122,18 @@ TEST(RenderScheduleTest, TheFirstFailureInFrameOrderWinsAndNothingAfterItStarts)
   }
 }
 
-// What a run may hold at once: when the writer takes pixels, a few frames a
-// worker whatever the run's length; when it takes only checksums, no frame
-// buffers in the ring at all and long blocks, unless a video is the input.
+// What a run may hold at once: when the writer takes frames for an output,
+// a few frames a worker whatever the run's length; when it takes only
+// checksums, long blocks, unless a video is the input.
 TEST(RenderScheduleTest, LayoutsBoundTheFramesInFlight) {
   for (const int64_t frames : {int64_t{1}, int64_t{7}, int64_t{240}, int64_t{1} << 31}) {
     for (const int32_t jobs : {1, 4, 15, kMaxJobs}) {
       SCOPED_TRACE(std::to_string(frames) + " frames, " + std::to_string(jobs) + " jobs");
       const RenderLayout toWriter = LayoutFor(frames, jobs, true);
-      EXPECT_TRUE(toWriter.pixelsInSlots);
       EXPECT_LE(toWriter.slots, int64_t{jobs} * kSlotsPerWorker);
       EXPECT_LE(toWriter.slots, frames);
       EXPECT_GE(toWriter.slots, std::min<int64_t>(frames, jobs));
       const RenderLayout checksumsOnly = LayoutFor(frames, jobs, false);
-      EXPECT_FALSE(checksumsOnly.pixelsInSlots);
       EXPECT_LE(checksumsOnly.slots, std::max<int64_t>(kMaxResultsAhead, jobs));
       EXPECT_LE(checksumsOnly.blockFrames * jobs, std::max<int64_t>(checksumsOnly.slots, jobs));
       EXPECT_GE(checksumsOnly.blockFrames, 1);

@@ -140,6 +140,40 @@ TEST(FarmCommandTest, SkipExistingRedoesOnlyWhatIsNotWhole) {
   EXPECT_NE(again.err.find("brivane: 4 of 4 frames already complete"), std::string::npos) << again.err;
 }
 
+// Over a video input, several instances share one reader that decodes the
+// frames in order a few ahead: a frame a worker skips must still let that
+// reader go on (else the run hangs once the reader comes round to it), and
+// every frame rendered must be over its own input frame. The rerun is bound
+// by a timeout, so that a hang fails the test instead of stalling it.
+TEST(FarmCommandTest, SkipExistingOverAVideoInputWithSeveralInstances) {
+  ScratchDir dir;
+  ASSERT_EQ(RunBrivane({"render", "--size", "64x36", "--frames", "0-39", "--fps", "25", "--amount", "3000", "--quiet",
+                        "--out", dir / "input.mov"})
+                .exitCode,
+            0);
+  const std::vector<std::string> look = {"render", "--input", dir / "input.mov", "--frames", "0-39",
+                                         "--flake-size", "6", "--quiet", "--jobs", "4"};
+  ScratchDir reference, shot;
+  std::vector<std::string> first = look;
+  first.insert(first.end(), {"--out", reference / "snow.%04d.png"});
+  ASSERT_EQ(RunBrivane(first).exitCode, 0);
+  for (int frame = 0; frame <= 39; ++frame) fs::copy_file(FrameName(reference.path(), frame), FrameName(shot.path(), frame));
+  // Missing frames at the start, the end, a pair, and one alone, with long
+  // runs of skipped frames between them: longer than the frames decoded ahead.
+  const std::vector<int> missing = {0, 13, 14, 27, 39};
+  for (const int frame : missing) fs::remove(FrameName(shot.path(), frame));
+
+  std::vector<std::string> rerun = {"60", BRIVANE_CLI_PATH};
+  rerun.insert(rerun.end(), look.begin(), look.end());
+  rerun.insert(rerun.end(), {"--skip-existing", "--checksum", "--out", shot / "snow.%04d.png"});
+  const RunResult run = RunProgram("/usr/bin/timeout", rerun);
+  ASSERT_EQ(run.exitCode, 0) << (run.exitCode == 124 ? "timed out: " : "") << run.err;
+  EXPECT_EQ(ChecksumFrames(run.out), missing);
+  EXPECT_EQ(run.err, "brivane: 35 of 40 frames already complete, skipped (--skip-existing)\n");
+  for (int frame = 0; frame <= 39; ++frame)
+    EXPECT_EQ(ReadFile(FrameName(shot.path(), frame)), ReadFile(FrameName(reference.path(), frame))) << frame;
+}
+
 TEST(FarmCommandTest, FarmFlagsRefuseWhatATaskCannotDo) {
   ScratchDir dir;
   const std::map<std::string, std::string> task = {{"SLURM_ARRAY_TASK_ID", "0"}, {"SLURM_ARRAY_TASK_COUNT", "4"}};
