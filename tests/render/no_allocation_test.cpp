@@ -16,7 +16,8 @@
 #include "host/host_abi.h"
 #include "hostsim/plugin_library.h"
 
-#if !defined(__SANITIZE_ADDRESS__)
+// The sanitizers own the allocation functions: under them there is nothing to count.
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define BRIVANE_COUNT_ALLOCATIONS 1
 
 extern "C" void* __libc_malloc(size_t size);
