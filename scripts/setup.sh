@@ -10,6 +10,7 @@ packages=(
   ffmpeg
   binutils
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 libstb-dev python3-pefile
+  clang libclang-rt-14-dev llvm-14
 )
 
 missing=()

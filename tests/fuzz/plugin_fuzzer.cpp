@@ -1,0 +1,374 @@
+// Drives the plug-in library through its two exports, as loaded by the
+// stand-in host, with a random session: host commands in any order, slider
+// tracks with any raw value or keyframes, frame timings with zero, negative
+// and huge steps and scales, any downsample factor and pixel aspect, buffers
+// from 0x0 to very wide, padded or stored bottom-up, both depths, any shutter
+// angle, and host callbacks that fail at chosen calls.
+//
+// A finding is anything but a clean session: a crash or sanitizer report, a
+// problem the host noticed (misused handle, foreign effectRef, malformed
+// copy, unbalanced checkout), a leak when the session closes, a write into row
+// padding, a 16-bit channel above full scale, or two renders of one frame from
+// fresh caches that differ.
+//
+// Bounds that keep one input within milliseconds (documented in
+// scripts/fuzz.sh too):
+//  - A frame at time T with step S integrates every earlier frame, T/S of
+//    them. A time more than kMaxIntegratedFrames steps into the timeline is
+//    taken modulo kMaxIntegratedFrames * S, so huge times still come with huge
+//    steps, and zero, negative and huge steps and scales stay reachable.
+//  - A buffer holds at most kMaxBufferPixels pixels (a row of 4096 at most).
+//  - The Amount slider a render receives is held so that flakes x buffer
+//    pixels x discs per flake stays within kMaxPixelVisits; with a 0x0 or 1x1
+//    buffer every raw Amount gets through.
+//  - A session has at most kMaxOperations operations.
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "fuzz_picks.h"
+#include "hostsim/host.h"
+#include "hostsim/keyframes.h"
+#include "hostsim/pixel_buffer.h"
+#include "hostsim/plugin_library.h"
+#include "hostsim/registration.h"
+#include "params/slider_value.h"
+
+namespace brivane_fuzz {
+namespace {
+
+using hostsim::Callback;
+using hostsim::Depth;
+using hostsim::FrameTiming;
+using hostsim::Host;
+using hostsim::PixelBuffer;
+using hostsim::SliderTrack;
+
+constexpr int64_t kMaxIntegratedFrames = 1000;
+constexpr int32_t kMaxBufferPixels = 4096;
+constexpr double kMaxPixelVisits = 4.0e6;
+constexpr double kFlakesPerAmount = 2.5;  // the plug-in's flakes per unit of Amount
+constexpr double kDiscsPerStreak = 33.0;  // at most 32 steps, both ends included
+constexpr int kMaxOperations = 48;
+
+[[noreturn]] void Finding(const std::string& what) {
+  std::fprintf(stderr, "plugin_fuzzer finding: %s\n", what.c_str());
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace
+
+hostsim::PluginLibrary& Library() {
+  static hostsim::PluginLibrary library(BRIVANE_PLUGIN_PATH);
+  return library;
+}
+
+namespace {
+
+// Host callbacks whose failure the plug-in must survive. UnlockHandle,
+// DisposeHandle and CheckinParam are left out: when one of those "fails" the
+// host keeps the lock, block or checkout it was told to give up, and the
+// leak that follows is the host's own doing.
+constexpr Callback kFailableCallbacks[] = {
+    Callback::AddParam,   Callback::CheckAbort, Callback::ReportProgress, Callback::CheckoutParam,
+    Callback::CopyPixels, Callback::NewHandle,  Callback::LockHandle,     Callback::HostCos,
+    Callback::HostSqrt,   Callback::HostSprintf, Callback::HostStrcpy};
+
+// The frame the host asks for, held to the integration bound.
+FrameTiming PickTiming(FuzzedDataProvider& data) {
+  FrameTiming timing;
+  timing.currentTime = PickEdgy<int32_t>(data);
+  timing.localTimeStep = PickEdgy<int32_t>(data);
+  timing.timeStep = data.ConsumeBool() ? timing.localTimeStep : PickEdgy<int32_t>(data);
+  timing.timeScale = PickEdgy<uint32_t>(data);
+  timing.shutterAngle = data.ConsumeBool() ? 0 : PickEdgy<int32_t>(data);
+  timing.quality = data.ConsumeBool() ? 1 : PickEdgy<int32_t>(data);
+  const auto pickRational = [&data](bool common) {
+    if (common) return HostRational{1, 1};
+    return HostRational{PickEdgy<int32_t>(data), PickEdgy<uint32_t>(data)};
+  };
+  timing.downsampleX = pickRational(data.ConsumeBool());
+  timing.downsampleY = data.ConsumeBool() ? timing.downsampleX : pickRational(data.ConsumeBool());
+  timing.pixelAspect = pickRational(data.ConsumeBool());
+
+  const int64_t time = timing.currentTime;
+  const int64_t step = timing.localTimeStep;
+  if (time > 0 && step > 0 && time / step > kMaxIntegratedFrames) {
+    timing.currentTime = static_cast<int32_t>(time % (step * kMaxIntegratedFrames));
+  }
+  return timing;
+}
+
+struct BufferShape {
+  int32_t width = 0;
+  int32_t height = 0;
+  Depth depth = Depth::k8;
+  int32_t layerPadding = 0;
+  bool layerBottomUp = false;
+  int32_t outPadding = 0;
+  bool outBottomUp = false;
+  uint16_t alpha = 0;
+  uint16_t tint = 0;
+};
+
+// Row padding comes in whole pixels, as every host aligns its rows.
+BufferShape PickShape(FuzzedDataProvider& data) {
+  BufferShape shape;
+  switch (data.ConsumeIntegralInRange<int>(0, 4)) {
+    case 0: shape.width = shape.height = data.ConsumeIntegralInRange<int32_t>(0, 1); break;
+    case 1: shape.width = kMaxBufferPixels; shape.height = 1; break;
+    case 2: shape.width = 1; shape.height = kMaxBufferPixels; break;
+    case 3:
+      shape.width = data.ConsumeIntegralInRange<int32_t>(0, kMaxBufferPixels);
+      shape.height = data.ConsumeIntegralInRange<int32_t>(0, 2);
+      break;
+    default:
+      shape.width = data.ConsumeIntegralInRange<int32_t>(0, 64);
+      shape.height = data.ConsumeIntegralInRange<int32_t>(0, 64);
+      break;
+  }
+  shape.depth = data.ConsumeBool() ? Depth::k16 : Depth::k8;
+  const int32_t pixelBytes = shape.depth == Depth::k16 ? 8 : 4;
+  shape.layerPadding = pixelBytes * data.ConsumeIntegralInRange<int32_t>(0, 3);
+  shape.layerBottomUp = data.ConsumeBool();
+  shape.outPadding = pixelBytes * data.ConsumeIntegralInRange<int32_t>(0, 3);
+  shape.outBottomUp = data.ConsumeBool();
+  const uint16_t full = hostsim::FullScale(shape.depth);
+  shape.alpha = static_cast<uint16_t>(data.ConsumeIntegralInRange<uint32_t>(0, full));
+  shape.tint = static_cast<uint16_t>(data.ConsumeIntegralInRange<uint32_t>(0, full));
+  return shape;
+}
+
+PixelBuffer MakeLayer(const BufferShape& shape) {
+  PixelBuffer layer(shape.width, shape.height, shape.depth, shape.layerPadding, shape.layerBottomUp);
+  const uint32_t full = hostsim::FullScale(shape.depth);
+  for (int32_t y = 0; y < shape.height; ++y) {
+    for (int32_t x = 0; x < shape.width; ++x) {
+      layer.Set(x, y, {shape.alpha, static_cast<uint16_t>(full * static_cast<uint32_t>(x % 7) / 8),
+                       static_cast<uint16_t>(full * static_cast<uint32_t>(y % 5) / 8), shape.tint});
+    }
+  }
+  return layer;
+}
+
+// What the fuzzer asked the Amount slider to be; the render receives it held
+// to the work bound.
+struct AmountSetting {
+  bool set = false;
+  std::vector<hostsim::Keyframe> keys;  // empty: a constant
+  int32_t raw = 0;
+  int32_t frameDuration = 1;
+};
+
+class Session {
+ public:
+  explicit Session(FuzzedDataProvider& data) : data_(data), host_(Library()) {
+    host_.SetReportOnDestruction(false);
+    host_.SetLogCalls(false);
+    host_.SetCancelFlag(&cancel_, 0);
+  }
+
+  void Run() {
+    for (int op = 0; op < kMaxOperations && data_.remaining_bytes() > 0; ++op) {
+      const int kind = data_.ConsumeIntegralInRange<int>(0, 15);
+      Step(kind);
+      if (!host_.Problems().empty()) {
+        Finding("operation " + std::to_string(kind) + ": the host noticed " + host_.Problems().front());
+      }
+    }
+    Close();
+  }
+
+ private:
+  void Step(int kind) {
+    switch (kind) {
+      case 0: host_.About(); break;
+      case 1: host_.GlobalSetup(); break;
+      case 2: host_.ParamSetup(); break;
+      case 3: host_.SequenceSetup(); break;
+      case 4: host_.SequenceResetup(); break;
+      case 5: host_.SequenceSetdown(); break;
+      case 6: SendOtherCommand(); break;
+      case 7: SetConstantSlider(); break;
+      case 8: SetKeyframedSlider(); break;
+      case 9: ArmFailure(); break;
+      case 10: host_.ClearFailures(); break;
+      case 11: RenderOnce(); break;
+      case 12: RenderTwice(); break;
+      case 13: hostsim::QueryRegistration(Library(), &host_, PickEdgy<int32_t>(data_)); break;
+      case 14: cancel_ = data_.ConsumeBool(); host_.SetCancelFlag(&cancel_, PickEdgy<int32_t>(data_)); break;
+      default:
+        // A render command without its records.
+        host_.Send(kCommandRender, nullptr, nullptr);
+        break;
+    }
+  }
+
+  // A command code the effect has no work for: it must answer and do nothing.
+  void SendOtherCommand() {
+    HostCommand command = PickEdgy<uint32_t>(data_);
+    switch (command) {
+      case kCommandAbout: case kCommandGlobalSetup: case kCommandParamSetup:
+      case kCommandSequenceSetup: case kCommandSequenceResetup: case kCommandSequenceSetdown:
+      case kCommandRender:
+        command = 2;  // the named commands carry their records through the Host's own calls
+        break;
+      default: break;
+    }
+    host_.Send(command);
+  }
+
+  int PickSlider() { return data_.ConsumeIntegralInRange<int>(kParamIndexAmount, kParamIndexOpacity); }
+
+  void SetConstantSlider() {
+    const int index = PickSlider();
+    const int32_t raw = PickEdgy<int32_t>(data_);
+    if (index == kParamIndexAmount) {
+      amount_ = AmountSetting{true, {}, raw, 1};
+      return;
+    }
+    host_.SetSlider(index, SliderTrack::Constant(raw));
+  }
+
+  void SetKeyframedSlider() {
+    const int index = PickSlider();
+    std::vector<hostsim::Keyframe> keys;
+    const int count = data_.ConsumeIntegralInRange<int>(1, 4);
+    double frame = PickReal(data_);
+    for (int k = 0; k < count; ++k) {
+      keys.push_back({frame, PickReal(data_)});
+      const double gap = data_.ConsumeBool() ? 0.0 : std::abs(PickReal(data_));
+      if (frame + gap <= 1e300) frame += gap;
+    }
+    int32_t frameDuration = PickEdgy<int32_t>(data_);
+    if (frameDuration <= 0) frameDuration = 1;
+    if (index == kParamIndexAmount) {
+      amount_ = AmountSetting{true, keys, 0, frameDuration};
+      return;
+    }
+    host_.SetSlider(index, SliderTrack::Keyframed(std::move(keys), frameDuration));
+  }
+
+  void ArmFailure() {
+    const auto which = data_.ConsumeIntegralInRange<size_t>(0, std::size(kFailableCallbacks) - 1);
+    const int k = data_.ConsumeIntegralInRange<int>(1, 300);
+    host_.FailCall(kFailableCallbacks[which], k, PickEdgy<int32_t>(data_));
+  }
+
+  // Sets the Amount track the render at `timing` receives: the fuzzer's own
+  // value, or the declared default, held to the work bound.
+  void GovernAmount(const FrameTiming& timing, const BufferShape& shape) {
+    int32_t raw = 0;
+    if (amount_.set) {
+      raw = amount_.keys.empty()
+                ? amount_.raw
+                : SliderTrack::Keyframed(amount_.keys, amount_.frameDuration).RawAt(timing.currentTime);
+    } else if (!host_.declaredParams().empty()) {
+      raw = host_.declaredParams().front().u.slider.defaultValue;
+    } else {
+      return;  // no Amount at all: the host refuses to render
+    }
+    const double pixels = static_cast<double>(shape.width) * static_cast<double>(shape.height);
+    const double discs = timing.shutterAngle != 0 ? kDiscsPerStreak : 1.0;
+    const double maxRaw = kMaxPixelVisits / (pixels > 1.0 ? pixels : 1.0) / discs / kFlakesPerAmount * 65536.0;
+    if (maxRaw < 2147483647.0 && raw > static_cast<int32_t>(maxRaw)) {
+      raw = raw % (static_cast<int32_t>(maxRaw) + 1);
+    }
+    host_.SetSlider(kParamIndexAmount, SliderTrack::Constant(raw));
+  }
+
+  // One render; returns false when the host could not send it (a slider with
+  // neither a declaration nor a track).
+  bool Render(const FrameTiming& timing, const BufferShape& shape, PixelBuffer& layer,
+              PixelBuffer& out, int32_t* code) {
+    GovernAmount(timing, shape);
+    try {
+      *code = host_.Render(timing, layer, out);
+    } catch (const hostsim::HostError&) {
+      return false;
+    }
+    if (!out.PaddingIntact()) Finding("the render wrote into the output's row padding");
+    if (!layer.PaddingIntact()) Finding("the render wrote into the layer's row padding");
+    if (shape.depth == Depth::k16) {
+      for (int32_t y = 0; y < out.height(); ++y) {
+        for (int32_t x = 0; x < out.width(); ++x) {
+          for (uint16_t channel : out.Get(x, y)) {
+            if (channel > 32768) Finding("a 16-bit channel above full scale");
+          }
+        }
+      }
+    }
+    return true;
+  }
+
+  void RenderOnce() {
+    const FrameTiming timing = PickTiming(data_);
+    const BufferShape shape = PickShape(data_);
+    PixelBuffer layer = MakeLayer(shape);
+    PixelBuffer out(shape.width, shape.height, shape.depth, shape.outPadding, shape.outBottomUp);
+    int32_t code = 0;
+    Render(timing, shape, layer, out, &code);
+  }
+
+  // The same frame twice, each from a fresh cache, with nothing failing:
+  // same code, same pixels, whatever the output held before.
+  void RenderTwice() {
+    const FrameTiming timing = PickTiming(data_);
+    const BufferShape shape = PickShape(data_);
+    host_.ClearFailures();
+    cancel_ = false;
+    PixelBuffer layer = MakeLayer(shape);
+    PixelBuffer first(shape.width, shape.height, shape.depth, shape.outPadding, shape.outBottomUp);
+    PixelBuffer second(shape.width, shape.height, shape.depth, 0, !shape.outBottomUp);
+    second.Fill({7, 7, 7, 7});
+    int32_t firstCode = 0, secondCode = 0;
+    host_.SequenceResetup();
+    if (!Render(timing, shape, layer, first, &firstCode)) return;
+    host_.SequenceResetup();
+    Render(timing, shape, layer, second, &secondCode);
+    if (firstCode != secondCode) {
+      Finding("one frame rendered twice from fresh caches ended with codes " +
+              std::to_string(firstCode) + " and " + std::to_string(secondCode));
+    }
+    if (firstCode == 0 && !first.SamePixels(second)) {
+      Finding("one frame rendered twice from fresh caches gave different pixels");
+    }
+  }
+
+  // The host closes the instance; nothing may be left behind.
+  void Close() {
+    host_.ClearFailures();
+    cancel_ = false;
+    host_.SequenceSetdown();
+    const std::vector<std::string> problems = host_.CheckLeaks();
+    if (!problems.empty()) Finding("when the session closed: " + problems.front());
+  }
+
+  FuzzedDataProvider& data_;
+  std::atomic<bool> cancel_{false};
+  Host host_;
+  AmountSetting amount_;
+};
+
+}  // namespace
+}  // namespace brivane_fuzz
+
+// Loads the plug-in before the first input, so that libFuzzer counts the
+// library's coverage from the start.
+extern "C" int LLVMFuzzerInitialize(int* /*argc*/, char*** /*argv*/) {
+  brivane_fuzz::Library();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
+  FuzzedDataProvider data(bytes, size);
+  brivane_fuzz::Session session(data);
+  session.Run();
+  return 0;
+}
