@@ -5,6 +5,7 @@
 # tests/fuzz/corpus/<program>. Fails when any program reports a finding.
 #
 #   scripts/fuzz.sh [SECONDS] [PROGRAM...]     programs: plugin_fuzzer value_parsing_fuzzer
+#   scripts/fuzz.sh coverage                   line coverage of plugin/ over the corpus
 #
 # Inputs that reach new code are kept in build-fuzz/fuzz-corpus/<program>
 # (reused by the next run); a finding is written to
@@ -15,9 +16,32 @@
 # held within 1000 time steps of the start of the timeline (time modulo
 # 1000 x step), so that one input integrates at most 1000 earlier frames;
 # buffers hold at most 4096 pixels; the Amount a render receives is held to
-# 4e6 pixel visits (flakes x pixels x discs per flake); 48 operations per input.
+# 1e6 pixel visits (flakes x pixels x discs per flake); 48 operations per input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = coverage ]; then
+  # Replays the seed corpus and the inputs kept by earlier runs through a
+  # build with clang's source-based coverage, then reports plugin/ per file.
+  dir=build-fuzz-cov
+  flags="-fprofile-instr-generate -fcoverage-mapping"
+  cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DBRIVANE_FUZZ=ON -DBRIVANE_BUILD_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS=$flags" \
+    "-DCMAKE_EXE_LINKER_FLAGS=-fprofile-instr-generate" \
+    "-DCMAKE_SHARED_LINKER_FLAGS=-fprofile-instr-generate" >/dev/null
+  cmake --build "$dir" -j "$(nproc 2>/dev/null || echo 2)" --target plugin_fuzzer
+  rm -rf "$dir/profiles"
+  mkdir -p "$dir/profiles" build-fuzz/fuzz-corpus/plugin_fuzzer
+  # The profile runtime keeps one string until exit: no leak check here. The
+  # first folder is the one libFuzzer may write to: never the seed corpus.
+  ASAN_OPTIONS=detect_leaks=0 LLVM_PROFILE_FILE="$PWD/$dir/profiles/%p-%m.profraw" \
+    "$dir/bin/plugin_fuzzer" -runs=0 -artifact_prefix="$dir/" \
+    build-fuzz/fuzz-corpus/plugin_fuzzer tests/fuzz/corpus/plugin_fuzzer >"$dir/replay.log" 2>&1
+  llvm-profdata-14 merge -sparse "$dir"/profiles/*.profraw -o "$dir/profiles/all.profdata"
+  llvm-cov-14 report "$dir/bin/libbrivane.so" -instr-profile="$dir/profiles/all.profdata" "$PWD/plugin"
+  exit 0
+fi
 
 seconds=${1:-600}
 shift || true

@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -51,7 +52,7 @@ using hostsim::SliderTrack;
 
 constexpr int64_t kMaxIntegratedFrames = 1000;
 constexpr int32_t kMaxBufferPixels = 4096;
-constexpr double kMaxPixelVisits = 4.0e6;
+constexpr double kMaxPixelVisits = 1.0e6;
 constexpr double kFlakesPerAmount = 2.5;  // the plug-in's flakes per unit of Amount
 constexpr double kDiscsPerStreak = 33.0;  // at most 32 steps, both ends included
 constexpr int kMaxOperations = 48;
@@ -200,7 +201,7 @@ class Session {
       case 9: ArmFailure(); break;
       case 10: host_.ClearFailures(); break;
       case 11: RenderOnce(); break;
-      case 12: RenderTwice(); break;
+      case 12: RenderFresh(); break;
       case 13: hostsim::QueryRegistration(Library(), &host_, PickEdgy<int32_t>(data_)); break;
       case 14: cancel_ = data_.ConsumeBool(); host_.SetCancelFlag(&cancel_, PickEdgy<int32_t>(data_)); break;
       default:
@@ -224,6 +225,12 @@ class Session {
     host_.Send(command);
   }
 
+  // The session's tracks are kept, so that a fresh instance can get the same.
+  void SetTrack(int index, SliderTrack track) {
+    host_.SetSlider(index, track);
+    tracks_.insert_or_assign(index, std::move(track));
+  }
+
   int PickSlider() { return data_.ConsumeIntegralInRange<int>(kParamIndexAmount, kParamIndexOpacity); }
 
   void SetConstantSlider() {
@@ -233,7 +240,7 @@ class Session {
       amount_ = AmountSetting{true, {}, raw, 1};
       return;
     }
-    host_.SetSlider(index, SliderTrack::Constant(raw));
+    SetTrack(index, SliderTrack::Constant(raw));
   }
 
   void SetKeyframedSlider() {
@@ -252,7 +259,7 @@ class Session {
       amount_ = AmountSetting{true, keys, 0, frameDuration};
       return;
     }
-    host_.SetSlider(index, SliderTrack::Keyframed(std::move(keys), frameDuration));
+    SetTrack(index, SliderTrack::Keyframed(std::move(keys), frameDuration));
   }
 
   void ArmFailure() {
@@ -263,14 +270,14 @@ class Session {
 
   // Sets the Amount track the render at `timing` receives: the fuzzer's own
   // value, or the declared default, held to the work bound.
-  void GovernAmount(const FrameTiming& timing, const BufferShape& shape) {
+  void GovernAmount(Host& host, const FrameTiming& timing, const BufferShape& shape) {
     int32_t raw = 0;
     if (amount_.set) {
       raw = amount_.keys.empty()
                 ? amount_.raw
                 : SliderTrack::Keyframed(amount_.keys, amount_.frameDuration).RawAt(timing.currentTime);
-    } else if (!host_.declaredParams().empty()) {
-      raw = host_.declaredParams().front().u.slider.defaultValue;
+    } else if (!host.declaredParams().empty()) {
+      raw = host.declaredParams().front().u.slider.defaultValue;
     } else {
       return;  // no Amount at all: the host refuses to render
     }
@@ -280,16 +287,16 @@ class Session {
     if (maxRaw < 2147483647.0 && raw > static_cast<int32_t>(maxRaw)) {
       raw = raw % (static_cast<int32_t>(maxRaw) + 1);
     }
-    host_.SetSlider(kParamIndexAmount, SliderTrack::Constant(raw));
+    host.SetSlider(kParamIndexAmount, SliderTrack::Constant(raw));
   }
 
   // One render; returns false when the host could not send it (a slider with
   // neither a declaration nor a track).
-  bool Render(const FrameTiming& timing, const BufferShape& shape, PixelBuffer& layer,
+  bool Render(Host& host, const FrameTiming& timing, const BufferShape& shape, PixelBuffer& layer,
               PixelBuffer& out, int32_t* code) {
-    GovernAmount(timing, shape);
+    GovernAmount(host, timing, shape);
     try {
-      *code = host_.Render(timing, layer, out);
+      *code = host.Render(timing, layer, out);
     } catch (const hostsim::HostError&) {
       return false;
     }
@@ -313,12 +320,13 @@ class Session {
     PixelBuffer layer = MakeLayer(shape);
     PixelBuffer out(shape.width, shape.height, shape.depth, shape.outPadding, shape.outBottomUp);
     int32_t code = 0;
-    Render(timing, shape, layer, out, &code);
+    Render(host_, timing, shape, layer, out, &code);
   }
 
-  // The same frame twice, each from a fresh cache, with nothing failing:
-  // same code, same pixels, whatever the output held before.
-  void RenderTwice() {
+  // The same frame from fresh caches, with nothing failing: twice on this
+  // instance and once on a new instance with the same sliders. Same code, same
+  // pixels, whatever the output held before.
+  void RenderFresh() {
     const FrameTiming timing = PickTiming(data_);
     const BufferShape shape = PickShape(data_);
     host_.ClearFailures();
@@ -326,18 +334,40 @@ class Session {
     PixelBuffer layer = MakeLayer(shape);
     PixelBuffer first(shape.width, shape.height, shape.depth, shape.outPadding, shape.outBottomUp);
     PixelBuffer second(shape.width, shape.height, shape.depth, 0, !shape.outBottomUp);
+    PixelBuffer third(shape.width, shape.height, shape.depth, 0, shape.outBottomUp);
     second.Fill({7, 7, 7, 7});
-    int32_t firstCode = 0, secondCode = 0;
+    third.Fill({1, 2, 3, 4});
+    int32_t firstCode = 0, secondCode = 0, thirdCode = 0;
     host_.SequenceResetup();
-    if (!Render(timing, shape, layer, first, &firstCode)) return;
+    if (!Render(host_, timing, shape, layer, first, &firstCode)) return;
     host_.SequenceResetup();
-    Render(timing, shape, layer, second, &secondCode);
-    if (firstCode != secondCode) {
-      Finding("one frame rendered twice from fresh caches ended with codes " +
-              std::to_string(firstCode) + " and " + std::to_string(secondCode));
+    Render(host_, timing, shape, layer, second, &secondCode);
+    ExpectSameFrame("on one instance", firstCode, first, secondCode, second);
+
+    Host fresh(Library());
+    fresh.SetReportOnDestruction(false);
+    fresh.SetLogCalls(false);
+    if (!host_.declaredParams().empty()) fresh.ParamSetup();
+    for (const auto& [index, track] : tracks_) fresh.SetSlider(index, track);
+    fresh.SequenceSetup();
+    const bool sent = Render(fresh, timing, shape, layer, third, &thirdCode);
+    fresh.SequenceSetdown();
+    const std::vector<std::string> problems = fresh.CheckLeaks();
+    if (!problems.empty()) Finding("a fresh instance: " + problems.front());
+    // Without a cache the session's instance ends with its own code.
+    if (sent && host_.output().sequenceData != nullptr) {
+      ExpectSameFrame("on a fresh instance", firstCode, first, thirdCode, third);
     }
-    if (firstCode == 0 && !first.SamePixels(second)) {
-      Finding("one frame rendered twice from fresh caches gave different pixels");
+  }
+
+  static void ExpectSameFrame(const char* where, int32_t firstCode, const PixelBuffer& first,
+                              int32_t otherCode, const PixelBuffer& other) {
+    if (firstCode != otherCode) {
+      Finding(std::string("one frame rendered from fresh caches ") + where + " ended with codes " +
+              std::to_string(firstCode) + " and " + std::to_string(otherCode));
+    }
+    if (firstCode == 0 && !first.SamePixels(other)) {
+      Finding(std::string("one frame rendered from fresh caches ") + where + " gave different pixels");
     }
   }
 
@@ -354,6 +384,7 @@ class Session {
   std::atomic<bool> cancel_{false};
   Host host_;
   AmountSetting amount_;
+  std::map<int, SliderTrack> tracks_;
 };
 
 }  // namespace
