@@ -10,7 +10,8 @@
 # Inputs that reach new code are kept in build-fuzz/fuzz-corpus/<program>
 # (reused by the next run); a finding is written to
 # build-fuzz/fuzz-findings/<program>/ and its log to build-fuzz/fuzz-logs/.
-# Replay one with: build-fuzz/bin/<program> FILE
+# Replay one with: build-fuzz/bin/<program> FILE (BRIVANE_FUZZ_TRACE=1 in the
+# environment makes plugin_fuzzer print the session operation by operation).
 #
 # Bounds of plugin_fuzzer (see tests/fuzz/plugin_fuzzer.cpp): a frame time is
 # held within 1000 time steps of the start of the timeline (time modulo

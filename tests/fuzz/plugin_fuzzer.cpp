@@ -25,6 +25,7 @@
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <atomic>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -56,6 +57,21 @@ constexpr double kMaxPixelVisits = 1.0e6;
 constexpr double kFlakesPerAmount = 2.5;  // the plug-in's flakes per unit of Amount
 constexpr double kDiscsPerStreak = 33.0;  // at most 32 steps, both ends included
 constexpr int kMaxOperations = 48;
+
+// BRIVANE_FUZZ_TRACE=1 in the environment prints each operation of a session
+// to stderr: how a finding's input is read.
+bool Tracing() {
+  static const bool on = std::getenv("BRIVANE_FUZZ_TRACE") != nullptr;
+  return on;
+}
+
+[[gnu::format(printf, 1, 2)]] void Trace(const char* format, ...) {
+  if (!Tracing()) return;
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+}
 
 [[noreturn]] void Finding(const std::string& what) {
   std::fprintf(stderr, "plugin_fuzzer finding: %s\n", what.c_str());
@@ -97,6 +113,10 @@ FrameTiming PickTiming(FuzzedDataProvider& data) {
   timing.downsampleX = pickRational(data.ConsumeBool());
   timing.downsampleY = data.ConsumeBool() ? timing.downsampleX : pickRational(data.ConsumeBool());
   timing.pixelAspect = pickRational(data.ConsumeBool());
+  Trace("  time %d step %d local %d scale %u shutter %d quality %d down %d/%u %d/%u aspect %d/%u\n",
+        timing.currentTime, timing.timeStep, timing.localTimeStep, timing.timeScale, timing.shutterAngle,
+        timing.quality, timing.downsampleX.num, timing.downsampleX.den, timing.downsampleY.num,
+        timing.downsampleY.den, timing.pixelAspect.num, timing.pixelAspect.den);
 
   const int64_t time = timing.currentTime;
   const int64_t step = timing.localTimeStep;
@@ -143,6 +163,9 @@ BufferShape PickShape(FuzzedDataProvider& data) {
   const uint16_t full = hostsim::FullScale(shape.depth);
   shape.alpha = static_cast<uint16_t>(data.ConsumeIntegralInRange<uint32_t>(0, full));
   shape.tint = static_cast<uint16_t>(data.ConsumeIntegralInRange<uint32_t>(0, full));
+  Trace("  %dx%d %s-bit padding %d/%d bottom-up %d/%d alpha %u tint %u\n", shape.width, shape.height,
+        shape.depth == Depth::k16 ? "16" : "8", shape.layerPadding, shape.outPadding, shape.layerBottomUp,
+        shape.outBottomUp, shape.alpha, shape.tint);
   return shape;
 }
 
@@ -178,6 +201,7 @@ class Session {
   void Run() {
     for (int op = 0; op < kMaxOperations && data_.remaining_bytes() > 0; ++op) {
       const int kind = data_.ConsumeIntegralInRange<int>(0, 15);
+      Trace("operation %d\n", kind);
       Step(kind);
       if (!host_.Problems().empty()) {
         Finding("operation " + std::to_string(kind) + ": the host noticed " + host_.Problems().front());
@@ -236,6 +260,7 @@ class Session {
   void SetConstantSlider() {
     const int index = PickSlider();
     const int32_t raw = PickEdgy<int32_t>(data_);
+    Trace("  slider %d constant raw %d\n", index, raw);
     if (index == kParamIndexAmount) {
       amount_ = AmountSetting{true, {}, raw, 1};
       return;
@@ -255,6 +280,9 @@ class Session {
     }
     int32_t frameDuration = PickEdgy<int32_t>(data_);
     if (frameDuration <= 0) frameDuration = 1;
+    Trace("  slider %d keyframes per %d:", index, frameDuration);
+    for (const hostsim::Keyframe& key : keys) Trace(" %.17g:%.17g", key.frame, key.value);
+    Trace("\n");
     if (index == kParamIndexAmount) {
       amount_ = AmountSetting{true, keys, 0, frameDuration};
       return;
@@ -265,7 +293,9 @@ class Session {
   void ArmFailure() {
     const auto which = data_.ConsumeIntegralInRange<size_t>(0, std::size(kFailableCallbacks) - 1);
     const int k = data_.ConsumeIntegralInRange<int>(1, 300);
-    host_.FailCall(kFailableCallbacks[which], k, PickEdgy<int32_t>(data_));
+    const int32_t code = PickEdgy<int32_t>(data_);
+    Trace("  %s call %d answers %d\n", hostsim::CallbackName(kFailableCallbacks[which]), k, code);
+    host_.FailCall(kFailableCallbacks[which], k, code);
   }
 
   // Sets the Amount track the render at `timing` receives: the fuzzer's own
@@ -287,6 +317,7 @@ class Session {
     if (maxRaw < 2147483647.0 && raw > static_cast<int32_t>(maxRaw)) {
       raw = raw % (static_cast<int32_t>(maxRaw) + 1);
     }
+    Trace("  amount raw %d\n", raw);
     host.SetSlider(kParamIndexAmount, SliderTrack::Constant(raw));
   }
 
@@ -297,6 +328,7 @@ class Session {
     GovernAmount(host, timing, shape);
     try {
       *code = host.Render(timing, layer, out);
+      Trace("  render code %d\n", *code);
     } catch (const hostsim::HostError&) {
       return false;
     }
@@ -344,6 +376,9 @@ class Session {
     Render(host_, timing, shape, layer, second, &secondCode);
     ExpectSameFrame("on one instance", firstCode, first, secondCode, second);
 
+    // A host told "done" by an AddParam that did nothing holds its
+    // declarations shifted: a fresh instance could not receive the same.
+    if (!DeclaredInOrder()) return;
     Host fresh(Library());
     fresh.SetReportOnDestruction(false);
     fresh.SetLogCalls(false);
@@ -358,6 +393,16 @@ class Session {
     if (sent && host_.output().sequenceData != nullptr) {
       ExpectSameFrame("on a fresh instance", firstCode, first, thirdCode, third);
     }
+  }
+
+  bool DeclaredInOrder() const {
+    const std::vector<ParamRecord>& declared = host_.declaredParams();
+    if (declared.empty()) return true;
+    if (declared.size() != kParamIndexOpacity) return false;
+    for (size_t i = 0; i < declared.size(); ++i) {
+      if (declared[i].paramId != static_cast<int32_t>(i) + 1) return false;
+    }
+    return true;
   }
 
   static void ExpectSameFrame(const char* where, int32_t firstCode, const PixelBuffer& first,
