@@ -200,7 +200,7 @@ class Session {
 
   void Run() {
     for (int op = 0; op < kMaxOperations && data_.remaining_bytes() > 0; ++op) {
-      const int kind = data_.ConsumeIntegralInRange<int>(0, 15);
+      const int kind = data_.ConsumeIntegralInRange<int>(0, 16);
       Trace("operation %d\n", kind);
       Step(kind);
       if (!host_.Problems().empty()) {
@@ -228,6 +228,7 @@ class Session {
       case 12: RenderFresh(); break;
       case 13: hostsim::QueryRegistration(Library(), &host_, PickEdgy<int32_t>(data_)); break;
       case 14: cancel_ = data_.ConsumeBool(); host_.SetCancelFlag(&cancel_, PickEdgy<int32_t>(data_)); break;
+      case 15: RenderInOrder(); break;
       default:
         // A render command without its records.
         host_.Send(kCommandRender, nullptr, nullptr);
@@ -413,6 +414,41 @@ class Session {
     }
     if (firstCode == 0 && !first.SamePixels(other)) {
       Finding(std::string("one frame rendered from fresh caches ") + where + " gave different pixels");
+    }
+  }
+
+  // Frames at whole steps rendered in order, each continuing the motion of the
+  // one before, and the last of them again alone from a fresh cache: the
+  // same pixels.
+  void RenderInOrder() {
+    FrameTiming timing = PickTiming(data_);
+    const BufferShape shape = PickShape(data_);
+    const int32_t count = data_.ConsumeIntegralInRange<int32_t>(2, 4);
+    const int32_t first = data_.ConsumeIntegralInRange<int32_t>(0, static_cast<int32_t>(kMaxIntegratedFrames) - count);
+    int32_t step = timing.localTimeStep > 0 ? timing.localTimeStep : 1;
+    if (step > INT32_MAX / (first + count)) step = INT32_MAX / (first + count);
+    timing.localTimeStep = step;
+    Trace("  frames %d to %d at step %d\n", first, first + count - 1, step);
+    host_.ClearFailures();
+    cancel_ = false;
+    PixelBuffer layer = MakeLayer(shape);
+    PixelBuffer inOrder(shape.width, shape.height, shape.depth, shape.outPadding, shape.outBottomUp);
+    PixelBuffer alone(shape.width, shape.height, shape.depth, 0, !shape.outBottomUp);
+    alone.Fill({5, 5, 5, 5});
+    host_.SequenceResetup();
+    int32_t inOrderCode = 0, aloneCode = 0;
+    for (int32_t frame = first; frame < first + count; ++frame) {
+      timing.currentTime = frame * step;
+      if (!Render(host_, timing, shape, layer, inOrder, &inOrderCode)) return;
+    }
+    host_.SequenceResetup();
+    Render(host_, timing, shape, layer, alone, &aloneCode);
+    if (inOrderCode != aloneCode) {
+      Finding("the last of frames rendered in order ended with code " + std::to_string(inOrderCode) +
+              ", alone with " + std::to_string(aloneCode));
+    }
+    if (aloneCode == 0 && !inOrder.SamePixels(alone)) {
+      Finding("the last of frames rendered in order differs from the same frame rendered alone");
     }
   }
 
