@@ -1,7 +1,8 @@
 // A host renders several instances on several threads at once: eight
 // instances with different settings, one stand-in host per thread over one
 // loaded library, must give every frame byte for byte as when each renders
-// alone, and every host must have answered exactly its own instance's calls.
+// alone, and every host must have answered exactly its own instance's calls
+// (the registration export's callback included).
 #include <gtest/gtest.h>
 
 #include <array>
@@ -15,6 +16,7 @@
 #include "hostsim/keyframes.h"
 #include "hostsim/pixel_buffer.h"
 #include "hostsim/plugin_library.h"
+#include "hostsim/registration.h"
 #include "params/slider_value.h"
 
 namespace {
@@ -63,6 +65,7 @@ struct Series {
   std::vector<std::vector<uint8_t>> frames;  // canonical bytes
   std::array<size_t, hostsim::kCallbackCount> calls{};
   std::vector<std::string> problems;
+  std::string registration;  // what the registration export said, and to whom
 };
 
 // The instance's whole life on one host: set up, a few frames in order (each
@@ -71,6 +74,10 @@ Series RenderSeries(const Instance& instance) {
   Series series;
   Host host(Library());
   host.SetReportOnDestruction(false);
+  const hostsim::RegistrationResult registration = hostsim::QueryRegistration(Library(), &host);
+  series.registration = registration.last.displayName + " " + registration.last.matchName + " " +
+                        std::to_string(registration.callbackCalls) +
+                        (registration.last.hostRef == &host ? " to its own host" : " to another host");
   host.SetLogCalls(false);
   host.ParamSetup();
   host.SequenceSetup();
@@ -115,6 +122,7 @@ Series RenderSeries(const Instance& instance) {
 void ExpectSameSeries(const Series& together, const Series& alone) {
   EXPECT_TRUE(together.problems.empty()) << ::testing::PrintToString(together.problems);
   EXPECT_EQ(together.codes, alone.codes);
+  EXPECT_EQ(together.registration, alone.registration);
   ASSERT_EQ(together.frames.size(), alone.frames.size());
   for (size_t frame = 0; frame < alone.frames.size(); ++frame) {
     EXPECT_TRUE(together.frames[frame] == alone.frames[frame]) << "frame " << frame << " differs";
