@@ -8,8 +8,9 @@
 // A finding is anything but a clean session: a crash or sanitizer report, a
 // problem the host noticed (misused handle, foreign effectRef, malformed
 // copy, unbalanced checkout), a leak when the session closes, a write into row
-// padding, a 16-bit channel above full scale, or two renders of one frame from
-// fresh caches that differ.
+// padding, a 16-bit channel above full scale, a frame rendered from fresh
+// caches (twice on one instance, once on a new one) that differs, or frames
+// rendered in order whose last differs from the same frame rendered alone.
 //
 // Bounds that keep one input within milliseconds (documented in
 // scripts/fuzz.sh too):
@@ -79,14 +80,10 @@ bool Tracing() {
   std::abort();
 }
 
-}  // namespace
-
 hostsim::PluginLibrary& Library() {
   static hostsim::PluginLibrary library(BRIVANE_PLUGIN_PATH);
   return library;
 }
-
-namespace {
 
 // Host callbacks whose failure the plug-in must survive. UnlockHandle,
 // DisposeHandle and CheckinParam are left out: when one of those "fails" the
@@ -113,16 +110,16 @@ FrameTiming PickTiming(FuzzedDataProvider& data) {
   timing.downsampleX = pickRational(data.ConsumeBool());
   timing.downsampleY = data.ConsumeBool() ? timing.downsampleX : pickRational(data.ConsumeBool());
   timing.pixelAspect = pickRational(data.ConsumeBool());
-  Trace("  time %d step %d local %d scale %u shutter %d quality %d down %d/%u %d/%u aspect %d/%u\n",
-        timing.currentTime, timing.timeStep, timing.localTimeStep, timing.timeScale, timing.shutterAngle,
-        timing.quality, timing.downsampleX.num, timing.downsampleX.den, timing.downsampleY.num,
-        timing.downsampleY.den, timing.pixelAspect.num, timing.pixelAspect.den);
 
   const int64_t time = timing.currentTime;
   const int64_t step = timing.localTimeStep;
   if (time > 0 && step > 0 && time / step > kMaxIntegratedFrames) {
     timing.currentTime = static_cast<int32_t>(time % (step * kMaxIntegratedFrames));
   }
+  Trace("  time %d step %d local %d scale %u shutter %d quality %d down %d/%u %d/%u aspect %d/%u\n",
+        timing.currentTime, timing.timeStep, timing.localTimeStep, timing.timeScale, timing.shutterAngle,
+        timing.quality, timing.downsampleX.num, timing.downsampleX.den, timing.downsampleY.num,
+        timing.downsampleY.den, timing.pixelAspect.num, timing.pixelAspect.den);
   return timing;
 }
 
