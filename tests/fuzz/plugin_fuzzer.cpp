@@ -196,6 +196,7 @@ class Session {
   }
 
   void Run() {
+    Trace("session of %zu bytes\n", data_.remaining_bytes());
     for (int op = 0; op < kMaxOperations && data_.remaining_bytes() > 0; ++op) {
       const int kind = data_.ConsumeIntegralInRange<int>(0, 16);
       Trace("operation %d\n", kind);
