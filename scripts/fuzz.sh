@@ -17,7 +17,8 @@
 # held within 1000 time steps of the start of the timeline (time modulo
 # 1000 x step), so that one input integrates at most 1000 earlier frames;
 # buffers hold at most 4096 pixels; the Amount a render receives is held to
-# 1e6 pixel visits (flakes x pixels x discs per flake); 48 operations per input.
+# 2e6 pixel visits (flakes x (pixels x discs per flake + 20)) and a session's
+# renders together to 8e6; 48 operations per input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

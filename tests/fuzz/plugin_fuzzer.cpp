@@ -19,9 +19,11 @@
 //    taken modulo kMaxIntegratedFrames * S, so huge times still come with huge
 //    steps, and zero, negative and huge steps and scales stay reachable.
 //  - A buffer holds at most kMaxBufferPixels pixels (a row of 4096 at most).
-//  - The Amount slider a render receives is held so that flakes x buffer
-//    pixels x discs per flake stays within kMaxPixelVisits; with a 0x0 or 1x1
-//    buffer every raw Amount gets through.
+//  - The Amount slider a render receives is held so that its work, flakes x
+//    (buffer pixels x discs per flake + kFlakeOverhead), stays within
+//    kMaxRenderWork and the session's renders together within
+//    kMaxSessionWork; with a 0x0 or 1x1 buffer every raw Amount gets through
+//    while the session's budget lasts. Renders after it is spent get none.
 //  - A session has at most kMaxOperations operations.
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -54,7 +56,9 @@ using hostsim::SliderTrack;
 
 constexpr int64_t kMaxIntegratedFrames = 1000;
 constexpr int32_t kMaxBufferPixels = 4096;
-constexpr double kMaxPixelVisits = 1.0e6;
+constexpr double kMaxRenderWork = 2.0e6;
+constexpr double kMaxSessionWork = 8.0e6;
+constexpr double kFlakeOverhead = 20.0;  // placing a flake, in pixel visits
 constexpr double kFlakesPerAmount = 2.5;  // the plug-in's flakes per unit of Amount
 constexpr double kDiscsPerStreak = 33.0;  // at most 32 steps, both ends included
 constexpr int kMaxOperations = 48;
@@ -200,6 +204,9 @@ class Session {
     for (int op = 0; op < kMaxOperations && data_.remaining_bytes() > 0; ++op) {
       const int kind = data_.ConsumeIntegralInRange<int>(0, 16);
       Trace("operation %d\n", kind);
+      // One budget for every render of an operation, so that renders compared
+      // with each other receive the same Amount.
+      renderBudget_ = workLeft_ > kMaxRenderWork ? kMaxRenderWork : (workLeft_ > 0.0 ? workLeft_ : 0.0);
       Step(kind);
       if (!host_.Problems().empty()) {
         Finding("operation " + std::to_string(kind) + ": the host noticed " + host_.Problems().front());
@@ -312,10 +319,12 @@ class Session {
     }
     const double pixels = static_cast<double>(shape.width) * static_cast<double>(shape.height);
     const double discs = timing.shutterAngle != 0 ? kDiscsPerStreak : 1.0;
-    const double maxRaw = kMaxPixelVisits / (pixels > 1.0 ? pixels : 1.0) / discs / kFlakesPerAmount * 65536.0;
+    const double perFlake = pixels * discs + kFlakeOverhead;
+    const double maxRaw = renderBudget_ / perFlake / kFlakesPerAmount * 65536.0;
     if (maxRaw < 2147483647.0 && raw > static_cast<int32_t>(maxRaw)) {
       raw = raw % (static_cast<int32_t>(maxRaw) + 1);
     }
+    if (raw > 0) workLeft_ -= static_cast<double>(raw) / 65536.0 * kFlakesPerAmount * perFlake;
     Trace("  amount raw %d\n", raw);
     host.SetSlider(kParamIndexAmount, SliderTrack::Constant(raw));
   }
@@ -464,6 +473,8 @@ class Session {
   Host host_;
   AmountSetting amount_;
   std::map<int, SliderTrack> tracks_;
+  double workLeft_ = kMaxSessionWork;
+  double renderBudget_ = 0.0;
 };
 
 }  // namespace
