@@ -382,7 +382,7 @@ class Session {
     if (!Render(host_, timing, shape, layer, first, &firstCode)) return;
     host_.SequenceResetup();
     Render(host_, timing, shape, layer, second, &secondCode);
-    ExpectSameFrame("on one instance", firstCode, first, secondCode, second);
+    ExpectSameFrame("one frame from fresh caches on one instance", firstCode, first, secondCode, second);
 
     // A host told "done" by an AddParam that did nothing holds its
     // declarations shifted: a fresh instance could not receive the same.
@@ -399,7 +399,7 @@ class Session {
     if (!problems.empty()) Finding("a fresh instance: " + problems.front());
     // Without a cache the session's instance ends with its own code.
     if (sent && host_.output().sequenceData != nullptr) {
-      ExpectSameFrame("on a fresh instance", firstCode, first, thirdCode, third);
+      ExpectSameFrame("one frame from fresh caches on two instances", firstCode, first, thirdCode, third);
     }
   }
 
@@ -413,15 +413,14 @@ class Session {
     return true;
   }
 
-  static void ExpectSameFrame(const char* where, int32_t firstCode, const PixelBuffer& first,
+  // `what` names the two renders that must agree.
+  static void ExpectSameFrame(const char* what, int32_t firstCode, const PixelBuffer& first,
                               int32_t otherCode, const PixelBuffer& other) {
     if (firstCode != otherCode) {
-      Finding(std::string("one frame rendered from fresh caches ") + where + " ended with codes " +
-              std::to_string(firstCode) + " and " + std::to_string(otherCode));
+      Finding(std::string(what) + " ended with codes " + std::to_string(firstCode) + " and " +
+              std::to_string(otherCode));
     }
-    if (firstCode == 0 && !first.SamePixels(other)) {
-      Finding(std::string("one frame rendered from fresh caches ") + where + " gave different pixels");
-    }
+    if (firstCode == 0 && !first.SamePixels(other)) Finding(std::string(what) + " gave different pixels");
   }
 
   // Frames at whole steps rendered in order, each continuing the motion of the
@@ -450,13 +449,8 @@ class Session {
     }
     host_.SequenceResetup();
     Render(host_, timing, shape, layer, alone, &aloneCode);
-    if (inOrderCode != aloneCode) {
-      Finding("the last of frames rendered in order ended with code " + std::to_string(inOrderCode) +
-              ", alone with " + std::to_string(aloneCode));
-    }
-    if (aloneCode == 0 && !inOrder.SamePixels(alone)) {
-      Finding("the last of frames rendered in order differs from the same frame rendered alone");
-    }
+    ExpectSameFrame("the last of frames rendered in order and the same frame alone", inOrderCode, inOrder,
+                    aloneCode, alone);
   }
 
   // The host closes the instance; nothing may be left behind.
