@@ -13,6 +13,7 @@ packages=(
   frei0r-plugins-dev melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-bad python3
   slurm-wlm munge
+  clang libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -2,7 +2,7 @@
 // gCounting is set, so a test can tell that a stretch of work (in the test
 // binary or any library it loads, which allocate through the same functions)
 // took nothing from the heap. Defines the functions: include it in exactly
-// one file of a test program. Under the address sanitizer, which owns malloc,
+// one file of a test program. Under the address or thread sanitizer, which own malloc,
 // nothing is replaced and BRIVANE_COUNT_ALLOCATIONS stays undefined.
 #pragma once
 
@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <new>
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 #define BRIVANE_COUNT_ALLOCATIONS 1
 
 extern "C" void* __libc_malloc(size_t size);
