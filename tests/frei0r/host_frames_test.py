@@ -220,9 +220,18 @@ class Case:
             f.write(f"description=320x180\nframe_rate_num={rate[0]}\nframe_rate_den={rate[1]}\nwidth=320\n"
                     "height=180\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=16\n"
                     "display_aspect_den=9\ncolorspace=709\n")
-        run([melt, "-profile", profile, clip, "in=0", f"out={frames - 1}", "-filter", "frei0r.brivane", *settings,
-             "-consumer", f"avformat:{self.path(out)}", "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba",
-             "terminate_on_pause=1", *consumer_extra], self.env, self.work)
+        args = [melt, "-profile", profile, clip, "in=0", f"out={frames - 1}", "-filter", "frei0r.brivane", *settings,
+                "-consumer", f"avformat:{self.path(out)}", "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba",
+                "terminate_on_pause=1", *consumer_extra]
+        # On a loaded machine melt's parallel consumer now and then ends at
+        # once and writes nothing, exit 0, with no filter at all as well: a
+        # run that wrote no byte is the host's and is tried again. A run that
+        # wrote frames is judged as it is.
+        for attempt in range(1, 4):
+            run(args, self.env, self.work)
+            if (os.path.exists(self.path(out)) and os.path.getsize(self.path(out)) > 0) or attempt == 3:
+                break
+            print(f"melt wrote nothing (attempt {attempt}); running it again")
         return argb_sums(self.path(out), 320, 180)
 
     def clip(self, plate, rate, name):
