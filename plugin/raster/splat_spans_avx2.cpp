@@ -126,16 +126,19 @@ BRIVANE_AVX2 inline Planes LoadPlanes(const Pixel16* pixels) {
           _mm256_unpackhi_epi64(u1, u3)};
 }
 
-BRIVANE_AVX2 inline __m256i Interleave(__m256i low, __m256i high, int pick) {
-  return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), pick));
+// The pick is an immediate of the instruction: a template argument, so that
+// every compiler sees a constant.
+template <int kPick>
+BRIVANE_AVX2 inline __m256i Interleave(__m256i low, __m256i high) {
+  return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high), kPick));
 }
 
 // Every value is at most 32768, which the unsigned pack keeps.
 BRIVANE_AVX2 inline void StorePlanes(Pixel16* pixels, const Planes& p) {
   const __m256i u0 = _mm256_unpacklo_epi64(p.a, p.r), u2 = _mm256_unpackhi_epi64(p.a, p.r);
   const __m256i u1 = _mm256_unpacklo_epi64(p.g, p.b), u3 = _mm256_unpackhi_epi64(p.g, p.b);
-  const __m256i p01 = Interleave(u0, u1, _MM_SHUFFLE(2, 0, 2, 0)), p23 = Interleave(u0, u1, _MM_SHUFFLE(3, 1, 3, 1));
-  const __m256i p45 = Interleave(u2, u3, _MM_SHUFFLE(2, 0, 2, 0)), p67 = Interleave(u2, u3, _MM_SHUFFLE(3, 1, 3, 1));
+  const __m256i p01 = Interleave<_MM_SHUFFLE(2, 0, 2, 0)>(u0, u1), p23 = Interleave<_MM_SHUFFLE(3, 1, 3, 1)>(u0, u1);
+  const __m256i p45 = Interleave<_MM_SHUFFLE(2, 0, 2, 0)>(u2, u3), p67 = Interleave<_MM_SHUFFLE(3, 1, 3, 1)>(u2, u3);
   const int order = _MM_SHUFFLE(3, 1, 2, 0);
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(pixels),
                       _mm256_permute4x64_epi64(_mm256_packus_epi32(p01, p23), order));
