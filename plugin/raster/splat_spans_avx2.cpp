@@ -228,6 +228,22 @@ BRIVANE_AVX2 inline __m256i OntoSameColour16(__m256i bottom, __m256i weights) {
   return _mm256_blend_epi16(bottom, alpha, 0x11);
 }
 
+// Same per-pixel masks and choice as the SSE2 ClearPixels16, OfColour16 and
+// OntoClearOrSameColour16.
+BRIVANE_AVX2 inline __m256i ClearPixels16(__m256i pixels) {
+  return _mm256_cmpeq_epi64(_mm256_and_si256(pixels, _mm256_set1_epi64x(0xFFFF)), _mm256_setzero_si256());
+}
+BRIVANE_AVX2 inline __m256i OfColour16(__m256i pixels, __m256i colour) {
+  const __m256i colourWords = _mm256_set1_epi64x(static_cast<int64_t>(0xFFFFFFFFFFFF0000ull));
+  return _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_xor_si256(pixels, colour), colourWords), _mm256_setzero_si256());
+}
+template <class Op>
+BRIVANE_AVX2 inline __m256i OntoClearOrSameColour16(__m256i bottom, __m256i clear, __m256i weights,
+                                                    __m256i insideWords, __m256i colour) {
+  return _mm256_blendv_epi8(OntoSameColour16(bottom, weights), OntoClear16<Op>(bottom, weights, insideWords, colour),
+                            clear);
+}
+
 // Same test as the SSE2 OpaqueBelowFlake16.
 BRIVANE_AVX2 inline bool OpaqueBelowFlake16(__m256i first, __m256i second, __m256i colour) {
   const __m256i opaqueAlpha = _mm256_set1_epi64x(0x8000);
@@ -266,13 +282,15 @@ __attribute__((noinline)) BRIVANE_AVX2 void BlendNotOpaque8(Pixel16* pixels, __m
                                                   SpreadHighPairs(insideOrdered), colour));
       return;
     }
-    const __m256i colourWords = _mm256_set1_epi64x(static_cast<int64_t>(0xFFFFFFFFFFFF0000ull));
-    const __m256i otherColour =
-        _mm256_and_si256(_mm256_or_si256(_mm256_xor_si256(bottomFirst, colour), _mm256_xor_si256(bottomSecond, colour)),
-                         colourWords);
-    if (_mm256_testz_si256(otherColour, otherColour)) {
-      _mm256_storeu_si256(first, OntoSameColour16(bottomFirst, SpreadLowPairs(ordered)));
-      _mm256_storeu_si256(second, OntoSameColour16(bottomSecond, SpreadHighPairs(ordered)));
+    const __m256i clearFirst = ClearPixels16(bottomFirst), clearSecond = ClearPixels16(bottomSecond);
+    const __m256i fitting = _mm256_and_si256(_mm256_or_si256(clearFirst, OfColour16(bottomFirst, colour)),
+                                             _mm256_or_si256(clearSecond, OfColour16(bottomSecond, colour)));
+    if (_mm256_movemask_epi8(fitting) == -1) {
+      const __m256i insideOrdered = _mm256_permute4x64_epi64(insideLanes, _MM_SHUFFLE(3, 1, 2, 0));
+      _mm256_storeu_si256(first, OntoClearOrSameColour16<Op>(bottomFirst, clearFirst, SpreadLowPairs(ordered),
+                                                             SpreadLowPairs(insideOrdered), colour));
+      _mm256_storeu_si256(second, OntoClearOrSameColour16<Op>(bottomSecond, clearSecond, SpreadHighPairs(ordered),
+                                                              SpreadHighPairs(insideOrdered), colour));
       return;
     }
     BlendPlanes16<Op>(pixels, weights, insideLanes, flake);

@@ -180,6 +180,33 @@ inline __m128i OntoSameColour16(__m128i bottom, __m128i weights) {
   return _mm_or_si128(_mm_andnot_si128(alphaWords, bottom), _mm_and_si128(alphaWords, alpha));
 }
 
+// All four words of each pixel set where its alpha is 0.
+inline __m128i ClearPixels16(__m128i pixels) {
+  const __m128i alphaWords = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  const __m128i zero = _mm_cmpeq_epi32(_mm_and_si128(pixels, alphaWords), _mm_setzero_si128());
+  return _mm_shuffle_epi32(zero, _MM_SHUFFLE(2, 2, 0, 0));
+}
+
+// All four words of each pixel set where its colour words are the flake's.
+inline __m128i OfColour16(__m128i pixels, __m128i colour) {
+  const __m128i alphaWords = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  const __m128i same = _mm_cmpeq_epi32(_mm_andnot_si128(alphaWords, _mm_xor_si128(pixels, colour)), _mm_setzero_si128());
+  return _mm_and_si128(same, _mm_shuffle_epi32(same, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// Destinations each either clear or of the flake's colour (a clear layer once
+// flakes have begun to cover it: the rim of a flake lies over both), all
+// channels within full scale: each pixel takes the result OntoClear16 or
+// OntoSameColour16 gives it, as the operator does pixel by pixel. A pixel
+// both clear and of the flake's colour gets the same bytes from either: over,
+// the flake at its weight; behind, that too, or itself where the weight is 0.
+template <class Op>
+inline __m128i OntoClearOrSameColour16(__m128i bottom, __m128i clear, __m128i weights, __m128i insideWords,
+                                       __m128i colour) {
+  return _mm_or_si128(_mm_andnot_si128(clear, OntoSameColour16(bottom, weights)),
+                      _mm_and_si128(clear, OntoClear16<Op>(bottom, weights, insideWords, colour)));
+}
+
 // Groups with a destination pixel that is not opaque: out of line, so that
 // the opaque path stays small where it is inlined.
 template <class Op>
@@ -198,11 +225,14 @@ __attribute__((noinline)) void BlendNotOpaque4(Pixel16* pixels, __m128i bottomFi
                                                SpreadWeightsHigh(insideLanes), colour));
       return;
     }
-    const __m128i otherColour =
-        _mm_andnot_si128(alphaWords, _mm_or_si128(_mm_xor_si128(bottomFirst, colour), _mm_xor_si128(bottomSecond, colour)));
-    if (AllZero(otherColour)) {
-      _mm_storeu_si128(first, OntoSameColour16(bottomFirst, SpreadWeightsLow(weights)));
-      _mm_storeu_si128(second, OntoSameColour16(bottomSecond, SpreadWeightsHigh(weights)));
+    const __m128i clearFirst = ClearPixels16(bottomFirst), clearSecond = ClearPixels16(bottomSecond);
+    const __m128i fitting = _mm_and_si128(_mm_or_si128(clearFirst, OfColour16(bottomFirst, colour)),
+                                          _mm_or_si128(clearSecond, OfColour16(bottomSecond, colour)));
+    if (_mm_movemask_epi8(fitting) == 0xFFFF) {
+      _mm_storeu_si128(first, OntoClearOrSameColour16<Op>(bottomFirst, clearFirst, SpreadWeightsLow(weights),
+                                                          SpreadWeightsLow(insideLanes), colour));
+      _mm_storeu_si128(second, OntoClearOrSameColour16<Op>(bottomSecond, clearSecond, SpreadWeightsHigh(weights),
+                                                           SpreadWeightsHigh(insideLanes), colour));
       return;
     }
   }
