@@ -365,20 +365,21 @@ BRIVANE_AVX2 void BlendRowsWide(const SplatRows<Pixel>& rows) {
   const __m256i colour = ColourWords(flake);
   const float* const dxsq = rows.dxsq;
   const int32_t count = rows.count;
+  const int32_t reach = rows.reach;
   int32_t y = rows.y0 - 1;
   float dy2;
   while (NextRow(rows, &y, &dy2)) {
     Pixel* const pixels = RowPixels(rows, y);
     const WeightInputs in{_mm256_set1_ps(dy2), r2, invR2, peakAlpha};
     int32_t k = 0;
-    for (; k + 8 <= count; k += 8) {
+    for (; k < count && k + 8 <= reach; k += 8) {
       __m256i weights, insideLanes;
       const unsigned inside = Weights8(dxsq + k, in, &weights, &insideLanes);
       if (inside == 0) continue;
       BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
       Blend8<Op, kFaint>(pixels + k, weights, inside, insideLanes, colour, flake);
     }
-    BlendRowTail<Pixel, Op>(rows, pixels, dy2, k);
+    if (k < count) BlendRowTail<Pixel, Op>(rows, pixels, dy2, k);
   }
 }
 

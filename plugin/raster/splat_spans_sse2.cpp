@@ -301,20 +301,21 @@ void BlendRowsNarrowly(const SplatRows<Pixel>& rows) {
   const __m128i colour = ColourWords(flake);
   const float* const dxsq = rows.dxsq;
   const int32_t count = rows.count;
+  const int32_t reach = rows.reach;
   int32_t y = rows.y0 - 1;
   float dy2;
   while (NextRow(rows, &y, &dy2)) {
     Pixel* const pixels = RowPixels(rows, y);
     const WeightInputs in{_mm_set1_ps(dy2), r2, invR2, peakAlpha};
     int32_t k = 0;
-    for (; k + 4 <= count; k += 4) {
+    for (; k < count && k + 4 <= reach; k += 4) {
       __m128i weights, insideLanes;
       const unsigned inside = Weights4(dxsq + k, in, &weights, &insideLanes);
       if (inside == 0) continue;
       BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
       Blend4<Op, kFaint>(pixels + k, weights, inside, insideLanes, colour, flake);
     }
-    BlendRowTail<Pixel, Op>(rows, pixels, dy2, k);
+    if (k < count) BlendRowTail<Pixel, Op>(rows, pixels, dy2, k);
   }
 }
 
