@@ -16,7 +16,9 @@ namespace {
 constexpr int32_t kTableColumns = 256;
 // Entries past a piece's columns, for a last vector group that runs past them.
 constexpr int32_t kTablePadding = 7;
-// Columns narrower than this go pixel by pixel without a call to a blender.
+// A piece whose vector groups could span fewer columns than this (a narrow
+// flake at the buffer's right edge) goes pixel by pixel without a call to a
+// blender; a narrow one with room to its right takes one vector group a row.
 constexpr int32_t kNarrowSpan = 8;
 
 template <class Pixel>
@@ -88,7 +90,7 @@ void SplatByRows(const RenderScale& scale, float radius, float centreX, float ce
     rows.count = count;
     rows.reach = count + static_cast<int32_t>(spare < kTablePadding ? spare : kTablePadding);
     rows.origin = base + static_cast<ptrdiff_t>(first) * static_cast<ptrdiff_t>(sizeof(Pixel));
-    if (count < kNarrowSpan) {
+    if (rows.reach < kNarrowSpan) {
       BlendNarrowRows<Pixel, Op>(rows);
     } else {
       blendRows(rows);
