@@ -334,8 +334,24 @@ BRIVANE_AVX2 void Blend8(Pixel16* pixels, __m256i weights, unsigned inside, __m2
   BlendNotOpaque8<Op>(pixels, bottomFirst, bottomSecond, weights, inside, insideLanes, colour, flake);
 }
 
+// Same steps as the SSE2 OntoClearOrSameColour8, eight pixels a step.
+template <class Op>
+BRIVANE_AVX2 inline __m256i OntoClearOrSameColour8(__m256i bottom, __m256i clear, __m256i weights,
+                                                   __m256i insideLanes, __m256i colourBytes) {
+  const __m256i alphaByte = _mm256_set1_epi32(0xFF);
+  __m256i take = insideLanes;
+  if constexpr (!kIsOver<Op>) take = _mm256_andnot_si256(_mm256_cmpeq_epi32(weights, _mm256_setzero_si256()), take);
+  const __m256i ontoClear = _mm256_blendv_epi8(bottom, _mm256_or_si256(colourBytes, weights), take);
+  const __m256i ba = _mm256_and_si256(bottom, alphaByte);
+  const __m256i product = _mm256_mullo_epi16(weights, ba);
+  const __m256i floor255 = _mm256_srli_epi32(_mm256_mulhi_epu16(product, _mm256_set1_epi32(0x8081)), 7);
+  const __m256i alpha = _mm256_sub_epi32(_mm256_add_epi32(weights, ba), floor255);
+  const __m256i ontoSame = _mm256_or_si256(_mm256_andnot_si256(alphaByte, bottom), alpha);
+  return _mm256_blendv_epi8(ontoSame, ontoClear, clear);
+}
+
 template <class Op, bool>
-BRIVANE_AVX2 void Blend8(Pixel8* pixels, __m256i weights, unsigned inside, __m256i /*insideLanes*/, __m256i colour,
+BRIVANE_AVX2 void Blend8(Pixel8* pixels, __m256i weights, unsigned inside, __m256i insideLanes, __m256i colour,
                          Pixel8 flake) {
   __m256i* const group = reinterpret_cast<__m256i*>(pixels);
   const __m256i bottom = _mm256_loadu_si256(group);
@@ -347,6 +363,16 @@ BRIVANE_AVX2 void Blend8(Pixel8* pixels, __m256i weights, unsigned inside, __m25
     const __m256i low = OverOpaque8Half(_mm256_unpacklo_epi8(bottom, zero), SpreadLowPairs(weights), colour);
     const __m256i high = OverOpaque8Half(_mm256_unpackhi_epi8(bottom, zero), SpreadHighPairs(weights), colour);
     _mm256_storeu_si256(group, _mm256_packus_epi16(low, high));
+    return;
+  }
+  const __m256i colourBytes = _mm256_set1_epi32(static_cast<int>(
+      (static_cast<uint32_t>(flake.red) << 8) | (static_cast<uint32_t>(flake.green) << 16) |
+      (static_cast<uint32_t>(flake.blue) << 24)));
+  const __m256i alphaByte = _mm256_set1_epi32(0xFF);
+  const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(bottom, alphaByte), _mm256_setzero_si256());
+  const __m256i same = _mm256_cmpeq_epi32(_mm256_andnot_si256(alphaByte, bottom), colourBytes);
+  if (_mm256_movemask_epi8(_mm256_or_si256(clear, same)) == -1) {
+    _mm256_storeu_si256(group, OntoClearOrSameColour8<Op>(bottom, clear, weights, insideLanes, colourBytes));
     return;
   }
   alignas(32) int32_t lanes[8];

@@ -272,13 +272,50 @@ void Blend4(Pixel16* pixels, __m128i weights, unsigned inside, __m128i insideLan
   BlendNotOpaque4<Op>(pixels, bottomFirst, bottomSecond, weights, inside, insideLanes, colour, flake);
 }
 
+// The flake's colour in the colour bytes of every 32-bit pixel, alpha byte 0.
+inline __m128i ColourBytes(const Pixel8& f) {
+  return _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(f.red) << 8) | (static_cast<uint32_t>(f.green) << 16) |
+                                         (static_cast<uint32_t>(f.blue) << 24)));
+}
+
+// The 8-bit forms of OntoClear16 and OntoSameColour16, a pixel a 32-bit lane,
+// for groups whose pixels are each clear or of the flake's colour (an 8-bit
+// channel is always within full scale). Onto a clear pixel the operator
+// copies the flake at its weight w (behind, only where w is not 0); onto one
+// of the flake's colour it keeps the colour, and its alpha, in every case of
+// the operator, is w + ba - floor(w ba / 255) with w ba <= 65025, where the
+// floor is (X * 0x8081) >> 23 (the 16-bit high product, then >> 7), as over
+// an opaque pixel. A weight of 0 leaves a pixel of the flake's colour as it is.
+template <class Op>
+inline __m128i OntoClearOrSameColour8(__m128i bottom, __m128i clear, __m128i weights, __m128i insideLanes,
+                                      __m128i colourBytes) {
+  const __m128i alphaByte = _mm_set1_epi32(0xFF);
+  __m128i take = insideLanes;
+  if constexpr (!kIsOver<Op>) take = _mm_andnot_si128(_mm_cmpeq_epi32(weights, _mm_setzero_si128()), take);
+  const __m128i ontoClear =
+      _mm_or_si128(_mm_andnot_si128(take, bottom), _mm_and_si128(take, _mm_or_si128(colourBytes, weights)));
+  const __m128i ba = _mm_and_si128(bottom, alphaByte);
+  const __m128i product = _mm_mullo_epi16(weights, ba);  // the low word of each lane: w ba <= 65025
+  const __m128i floor255 = _mm_srli_epi32(_mm_mulhi_epu16(product, _mm_set1_epi32(0x8081)), 7);
+  const __m128i alpha = _mm_sub_epi32(_mm_add_epi32(weights, ba), floor255);
+  const __m128i ontoSame = _mm_or_si128(_mm_andnot_si128(alphaByte, bottom), alpha);
+  return _mm_or_si128(_mm_andnot_si128(clear, ontoSame), _mm_and_si128(clear, ontoClear));
+}
+
 template <class Op, bool>
-void Blend4(Pixel8* pixels, __m128i weights, unsigned inside, __m128i /*insideLanes*/, __m128i colour, Pixel8 flake) {
+void Blend4(Pixel8* pixels, __m128i weights, unsigned inside, __m128i insideLanes, __m128i colour, Pixel8 flake) {
   __m128i* const group = reinterpret_cast<__m128i*>(pixels);
   const __m128i bottom = _mm_loadu_si128(group);
   if (AllOpaque8(bottom)) {
     if constexpr (!kIsOver<Op>) return;
     _mm_storeu_si128(group, OverOpaque8(bottom, weights, colour));
+    return;
+  }
+  const __m128i colourBytes = ColourBytes(flake);
+  const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(bottom, _mm_set1_epi32(0xFF)), _mm_setzero_si128());
+  const __m128i same = _mm_cmpeq_epi32(_mm_andnot_si128(_mm_set1_epi32(0xFF), bottom), colourBytes);
+  if (_mm_movemask_epi8(_mm_or_si128(clear, same)) == 0xFFFF) {
+    _mm_storeu_si128(group, OntoClearOrSameColour8<Op>(bottom, clear, weights, insideLanes, colourBytes));
     return;
   }
   alignas(16) int32_t lanes[4];
