@@ -282,6 +282,15 @@ __attribute__((noinline)) BRIVANE_AVX2 void BlendNotOpaque8(Pixel16* pixels, __m
                                                   SpreadHighPairs(insideOrdered), colour));
       return;
     }
+    const __m256i colourWords = _mm256_set1_epi64x(static_cast<int64_t>(0xFFFFFFFFFFFF0000ull));
+    const __m256i otherColour =
+        _mm256_and_si256(_mm256_or_si256(_mm256_xor_si256(bottomFirst, colour), _mm256_xor_si256(bottomSecond, colour)),
+                         colourWords);
+    if (_mm256_testz_si256(otherColour, otherColour)) {
+      _mm256_storeu_si256(first, OntoSameColour16(bottomFirst, SpreadLowPairs(ordered)));
+      _mm256_storeu_si256(second, OntoSameColour16(bottomSecond, SpreadHighPairs(ordered)));
+      return;
+    }
     const __m256i clearFirst = ClearPixels16(bottomFirst), clearSecond = ClearPixels16(bottomSecond);
     const __m256i fitting = _mm256_and_si256(_mm256_or_si256(clearFirst, OfColour16(bottomFirst, colour)),
                                              _mm256_or_si256(clearSecond, OfColour16(bottomSecond, colour)));

@@ -225,6 +225,13 @@ __attribute__((noinline)) void BlendNotOpaque4(Pixel16* pixels, __m128i bottomFi
                                                SpreadWeightsHigh(insideLanes), colour));
       return;
     }
+    const __m128i otherColour =
+        _mm_andnot_si128(alphaWords, _mm_or_si128(_mm_xor_si128(bottomFirst, colour), _mm_xor_si128(bottomSecond, colour)));
+    if (AllZero(otherColour)) {
+      _mm_storeu_si128(first, OntoSameColour16(bottomFirst, SpreadWeightsLow(weights)));
+      _mm_storeu_si128(second, OntoSameColour16(bottomSecond, SpreadWeightsHigh(weights)));
+      return;
+    }
     const __m128i clearFirst = ClearPixels16(bottomFirst), clearSecond = ClearPixels16(bottomSecond);
     const __m128i fitting = _mm_and_si128(_mm_or_si128(clearFirst, OfColour16(bottomFirst, colour)),
                                           _mm_or_si128(clearSecond, OfColour16(bottomSecond, colour)));
