@@ -13,9 +13,14 @@
 //   OverOpaque16, OverOpaqueBelowFlake16 and OverOpaque8); behind one the
 //   destination is unchanged. Onto a clear destination the operator copies,
 //   and onto one of the flake's own colour only the alpha changes (OntoClear16,
-//   OntoSameColour16). Every other destination, and every one with a channel
-//   past full scale, goes to the literal operator (the AVX2 blender does the
-//   divisions of the 16-bit one in lanes, raster/exact_quotient.h).
+//   OntoSameColour16); a group of pixels each one or the other takes each
+//   pixel's result (OntoClearOrSameColour16, OntoClearOrSameColour8). Every
+//   other destination, and every one with a channel past full scale, goes to
+//   the literal operator (the AVX2 blender does the divisions of the 16-bit
+//   one in lanes, raster/exact_quotient.h).
+// - A pixel outside the disc (weight 0, outside lane) comes back unchanged
+//   from every path, so a row's last group may run over columns past the
+//   piece (raster/splat_fast.cpp says which).
 #include <emmintrin.h>
 
 #include "raster/splat_spans.h"
