@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 
 #include "raster/pixel_traits.h"
 #include "raster/splat_flake.h"
@@ -13,7 +14,11 @@ namespace {
 // Columns per piece of the dx^2 table: a flake wider than this is drawn in
 // pieces, so the table stays 1 KB of stack whatever the flake's size.
 constexpr int32_t kTableColumns = 256;
-// Columns narrower than this go pixel by pixel without a call to a blender.
+// Entries past a piece's columns, for a last vector group that runs past them.
+constexpr int32_t kTablePadding = 7;
+// A piece whose vector groups could span fewer columns than this (a narrow
+// flake at the buffer's right edge) goes pixel by pixel without a call to a
+// blender; a narrow one with room to its right takes one vector group a row.
 constexpr int32_t kNarrowSpan = 8;
 
 template <class Pixel>
@@ -36,7 +41,7 @@ void SplatByRows(const RenderScale& scale, float radius, float centreX, float ce
 
   unsigned char* const base = static_cast<unsigned char*>(world.data);
   SplatRows<Pixel> rows;
-  alignas(32) float dxsq[kTableColumns];
+  alignas(32) float dxsq[kTableColumns + kTablePadding];
   rows.dxsq = dxsq;
   rows.rowBytes = static_cast<ptrdiff_t>(world.rowBytes);
   rows.y0 = box.y0;
@@ -74,9 +79,18 @@ void SplatByRows(const RenderScale& scale, float radius, float centreX, float ce
       dxsq[k] = dx * dx;
       dx = dx - box.isx;
     }
+    // A vector group may run up to 7 columns past the piece, over pixels the
+    // row has (into the next piece, or past the box): their dx^2 of +inf
+    // puts them outside the disc (d2 = +inf is not below r2), and every
+    // blender leaves a pixel outside the disc as it is, so they are read and
+    // written back unchanged, the same bytes, before any later piece blends
+    // them. The last pixels of the buffer's row are never passed.
+    for (int32_t k = count; k < count + kTablePadding; ++k) dxsq[k] = std::numeric_limits<float>::infinity();
+    const int64_t spare = static_cast<int64_t>(world.width) - 1 - (first + count - 1);
     rows.count = count;
+    rows.reach = count + static_cast<int32_t>(spare < kTablePadding ? spare : kTablePadding);
     rows.origin = base + static_cast<ptrdiff_t>(first) * static_cast<ptrdiff_t>(sizeof(Pixel));
-    if (count < kNarrowSpan) {
+    if (rows.reach < kNarrowSpan) {
       BlendNarrowRows<Pixel, Op>(rows);
     } else {
       blendRows(rows);

@@ -18,8 +18,9 @@
 
 template <class Pixel>
 struct SplatRows {
-  const float* dxsq;     // dx^2 of each column, as the literal loop forms it
+  const float* dxsq;     // dx^2 of each column, as the literal loop forms it; +inf past count
   int32_t count;         // columns
+  int32_t reach;         // columns a vector group may span: count, or up to 7 more the row has
   unsigned char* origin; // row y's first pixel of the piece is origin + y * rowBytes
   ptrdiff_t rowBytes;
   int32_t y0, y1;        // rows, inclusive

@@ -231,6 +231,22 @@ BRIVANE_AVX2 inline __m256i OntoSameColour16(__m256i bottom, __m256i weights) {
   return _mm256_blend_epi16(bottom, alpha, 0x11);
 }
 
+// Same per-pixel masks and choice as the SSE2 ClearPixels16, OfColour16 and
+// OntoClearOrSameColour16.
+BRIVANE_AVX2 inline __m256i ClearPixels16(__m256i pixels) {
+  return _mm256_cmpeq_epi64(_mm256_and_si256(pixels, _mm256_set1_epi64x(0xFFFF)), _mm256_setzero_si256());
+}
+BRIVANE_AVX2 inline __m256i OfColour16(__m256i pixels, __m256i colour) {
+  const __m256i colourWords = _mm256_set1_epi64x(static_cast<int64_t>(0xFFFFFFFFFFFF0000ull));
+  return _mm256_cmpeq_epi64(_mm256_and_si256(_mm256_xor_si256(pixels, colour), colourWords), _mm256_setzero_si256());
+}
+template <class Op>
+BRIVANE_AVX2 inline __m256i OntoClearOrSameColour16(__m256i bottom, __m256i clear, __m256i weights,
+                                                    __m256i insideWords, __m256i colour) {
+  return _mm256_blendv_epi8(OntoSameColour16(bottom, weights), OntoClear16<Op>(bottom, weights, insideWords, colour),
+                            clear);
+}
+
 // Same test as the SSE2 OpaqueBelowFlake16.
 BRIVANE_AVX2 inline bool OpaqueBelowFlake16(__m256i first, __m256i second, __m256i colour) {
   const __m256i opaqueAlpha = _mm256_set1_epi64x(0x8000);
@@ -278,6 +294,17 @@ __attribute__((noinline)) BRIVANE_AVX2 void BlendNotOpaque8(Pixel16* pixels, __m
       _mm256_storeu_si256(second, OntoSameColour16(bottomSecond, SpreadHighPairs(ordered)));
       return;
     }
+    const __m256i clearFirst = ClearPixels16(bottomFirst), clearSecond = ClearPixels16(bottomSecond);
+    const __m256i fitting = _mm256_and_si256(_mm256_or_si256(clearFirst, OfColour16(bottomFirst, colour)),
+                                             _mm256_or_si256(clearSecond, OfColour16(bottomSecond, colour)));
+    if (_mm256_movemask_epi8(fitting) == -1) {
+      const __m256i insideOrdered = _mm256_permute4x64_epi64(insideLanes, _MM_SHUFFLE(3, 1, 2, 0));
+      _mm256_storeu_si256(first, OntoClearOrSameColour16<Op>(bottomFirst, clearFirst, SpreadLowPairs(ordered),
+                                                             SpreadLowPairs(insideOrdered), colour));
+      _mm256_storeu_si256(second, OntoClearOrSameColour16<Op>(bottomSecond, clearSecond, SpreadHighPairs(ordered),
+                                                              SpreadHighPairs(insideOrdered), colour));
+      return;
+    }
     BlendPlanes16<Op>(pixels, weights, insideLanes, flake);
     return;
   }
@@ -319,8 +346,24 @@ BRIVANE_AVX2 void Blend8(Pixel16* pixels, __m256i weights, unsigned inside, __m2
   BlendNotOpaque8<Op>(pixels, bottomFirst, bottomSecond, weights, inside, insideLanes, colour, flake);
 }
 
+// Same steps as the SSE2 OntoClearOrSameColour8, eight pixels a step.
+template <class Op>
+BRIVANE_AVX2 inline __m256i OntoClearOrSameColour8(__m256i bottom, __m256i clear, __m256i weights,
+                                                   __m256i insideLanes, __m256i colourBytes) {
+  const __m256i alphaByte = _mm256_set1_epi32(0xFF);
+  __m256i take = insideLanes;
+  if constexpr (!kIsOver<Op>) take = _mm256_andnot_si256(_mm256_cmpeq_epi32(weights, _mm256_setzero_si256()), take);
+  const __m256i ontoClear = _mm256_blendv_epi8(bottom, _mm256_or_si256(colourBytes, weights), take);
+  const __m256i ba = _mm256_and_si256(bottom, alphaByte);
+  const __m256i product = _mm256_mullo_epi16(weights, ba);
+  const __m256i floor255 = _mm256_srli_epi32(_mm256_mulhi_epu16(product, _mm256_set1_epi32(0x8081)), 7);
+  const __m256i alpha = _mm256_sub_epi32(_mm256_add_epi32(weights, ba), floor255);
+  const __m256i ontoSame = _mm256_or_si256(_mm256_andnot_si256(alphaByte, bottom), alpha);
+  return _mm256_blendv_epi8(ontoSame, ontoClear, clear);
+}
+
 template <class Op, bool>
-BRIVANE_AVX2 void Blend8(Pixel8* pixels, __m256i weights, unsigned inside, __m256i /*insideLanes*/, __m256i colour,
+BRIVANE_AVX2 void Blend8(Pixel8* pixels, __m256i weights, unsigned inside, __m256i insideLanes, __m256i colour,
                          Pixel8 flake) {
   __m256i* const group = reinterpret_cast<__m256i*>(pixels);
   const __m256i bottom = _mm256_loadu_si256(group);
@@ -332,6 +375,16 @@ BRIVANE_AVX2 void Blend8(Pixel8* pixels, __m256i weights, unsigned inside, __m25
     const __m256i low = OverOpaque8Half(_mm256_unpacklo_epi8(bottom, zero), SpreadLowPairs(weights), colour);
     const __m256i high = OverOpaque8Half(_mm256_unpackhi_epi8(bottom, zero), SpreadHighPairs(weights), colour);
     _mm256_storeu_si256(group, _mm256_packus_epi16(low, high));
+    return;
+  }
+  const __m256i colourBytes = _mm256_set1_epi32(static_cast<int>(
+      (static_cast<uint32_t>(flake.red) << 8) | (static_cast<uint32_t>(flake.green) << 16) |
+      (static_cast<uint32_t>(flake.blue) << 24)));
+  const __m256i alphaByte = _mm256_set1_epi32(0xFF);
+  const __m256i clear = _mm256_cmpeq_epi32(_mm256_and_si256(bottom, alphaByte), _mm256_setzero_si256());
+  const __m256i same = _mm256_cmpeq_epi32(_mm256_andnot_si256(alphaByte, bottom), colourBytes);
+  if (_mm256_movemask_epi8(_mm256_or_si256(clear, same)) == -1) {
+    _mm256_storeu_si256(group, OntoClearOrSameColour8<Op>(bottom, clear, weights, insideLanes, colourBytes));
     return;
   }
   alignas(32) int32_t lanes[8];
@@ -350,20 +403,21 @@ BRIVANE_AVX2 void BlendRowsWide(const SplatRows<Pixel>& rows) {
   const __m256i colour = ColourWords(flake);
   const float* const dxsq = rows.dxsq;
   const int32_t count = rows.count;
+  const int32_t reach = rows.reach;
   int32_t y = rows.y0 - 1;
   float dy2;
   while (NextRow(rows, &y, &dy2)) {
     Pixel* const pixels = RowPixels(rows, y);
     const WeightInputs in{_mm256_set1_ps(dy2), r2, invR2, peakAlpha};
     int32_t k = 0;
-    for (; k + 8 <= count; k += 8) {
+    for (; k < count && k + 8 <= reach; k += 8) {
       __m256i weights, insideLanes;
       const unsigned inside = Weights8(dxsq + k, in, &weights, &insideLanes);
       if (inside == 0) continue;
       BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
       Blend8<Op, kFaint>(pixels + k, weights, inside, insideLanes, colour, flake);
     }
-    BlendRowTail<Pixel, Op>(rows, pixels, dy2, k);
+    if (k < count) BlendRowTail<Pixel, Op>(rows, pixels, dy2, k);
   }
 }
 

@@ -13,9 +13,14 @@
 //   OverOpaque16, OverOpaqueBelowFlake16 and OverOpaque8); behind one the
 //   destination is unchanged. Onto a clear destination the operator copies,
 //   and onto one of the flake's own colour only the alpha changes (OntoClear16,
-//   OntoSameColour16). Every other destination, and every one with a channel
-//   past full scale, goes to the literal operator (the AVX2 blender does the
-//   divisions of the 16-bit one in lanes, raster/exact_quotient.h).
+//   OntoSameColour16); a group of pixels each one or the other takes each
+//   pixel's result (OntoClearOrSameColour16, OntoClearOrSameColour8). Every
+//   other destination, and every one with a channel past full scale, goes to
+//   the literal operator (the AVX2 blender does the divisions of the 16-bit
+//   one in lanes, raster/exact_quotient.h).
+// - A pixel outside the disc (weight 0, outside lane) comes back unchanged
+//   from every path, so a row's last group may run over columns past the
+//   piece (raster/splat_fast.cpp says which).
 #include <emmintrin.h>
 
 #include "raster/splat_spans.h"
@@ -180,6 +185,33 @@ inline __m128i OntoSameColour16(__m128i bottom, __m128i weights) {
   return _mm_or_si128(_mm_andnot_si128(alphaWords, bottom), _mm_and_si128(alphaWords, alpha));
 }
 
+// All four words of each pixel set where its alpha is 0.
+inline __m128i ClearPixels16(__m128i pixels) {
+  const __m128i alphaWords = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  const __m128i zero = _mm_cmpeq_epi32(_mm_and_si128(pixels, alphaWords), _mm_setzero_si128());
+  return _mm_shuffle_epi32(zero, _MM_SHUFFLE(2, 2, 0, 0));
+}
+
+// All four words of each pixel set where its colour words are the flake's.
+inline __m128i OfColour16(__m128i pixels, __m128i colour) {
+  const __m128i alphaWords = _mm_set_epi16(0, 0, 0, -1, 0, 0, 0, -1);
+  const __m128i same = _mm_cmpeq_epi32(_mm_andnot_si128(alphaWords, _mm_xor_si128(pixels, colour)), _mm_setzero_si128());
+  return _mm_and_si128(same, _mm_shuffle_epi32(same, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// Destinations each either clear or of the flake's colour (a clear layer once
+// flakes have begun to cover it: the rim of a flake lies over both), all
+// channels within full scale: each pixel takes the result OntoClear16 or
+// OntoSameColour16 gives it, as the operator does pixel by pixel. A pixel
+// both clear and of the flake's colour gets the same bytes from either: over,
+// the flake at its weight; behind, that too, or itself where the weight is 0.
+template <class Op>
+inline __m128i OntoClearOrSameColour16(__m128i bottom, __m128i clear, __m128i weights, __m128i insideWords,
+                                       __m128i colour) {
+  return _mm_or_si128(_mm_andnot_si128(clear, OntoSameColour16(bottom, weights)),
+                      _mm_and_si128(clear, OntoClear16<Op>(bottom, weights, insideWords, colour)));
+}
+
 // Groups with a destination pixel that is not opaque: out of line, so that
 // the opaque path stays small where it is inlined.
 template <class Op>
@@ -203,6 +235,16 @@ __attribute__((noinline)) void BlendNotOpaque4(Pixel16* pixels, __m128i bottomFi
     if (AllZero(otherColour)) {
       _mm_storeu_si128(first, OntoSameColour16(bottomFirst, SpreadWeightsLow(weights)));
       _mm_storeu_si128(second, OntoSameColour16(bottomSecond, SpreadWeightsHigh(weights)));
+      return;
+    }
+    const __m128i clearFirst = ClearPixels16(bottomFirst), clearSecond = ClearPixels16(bottomSecond);
+    const __m128i fitting = _mm_and_si128(_mm_or_si128(clearFirst, OfColour16(bottomFirst, colour)),
+                                          _mm_or_si128(clearSecond, OfColour16(bottomSecond, colour)));
+    if (_mm_movemask_epi8(fitting) == 0xFFFF) {
+      _mm_storeu_si128(first, OntoClearOrSameColour16<Op>(bottomFirst, clearFirst, SpreadWeightsLow(weights),
+                                                          SpreadWeightsLow(insideLanes), colour));
+      _mm_storeu_si128(second, OntoClearOrSameColour16<Op>(bottomSecond, clearSecond, SpreadWeightsHigh(weights),
+                                                           SpreadWeightsHigh(insideLanes), colour));
       return;
     }
   }
@@ -242,13 +284,50 @@ void Blend4(Pixel16* pixels, __m128i weights, unsigned inside, __m128i insideLan
   BlendNotOpaque4<Op>(pixels, bottomFirst, bottomSecond, weights, inside, insideLanes, colour, flake);
 }
 
+// The flake's colour in the colour bytes of every 32-bit pixel, alpha byte 0.
+inline __m128i ColourBytes(const Pixel8& f) {
+  return _mm_set1_epi32(static_cast<int>((static_cast<uint32_t>(f.red) << 8) | (static_cast<uint32_t>(f.green) << 16) |
+                                         (static_cast<uint32_t>(f.blue) << 24)));
+}
+
+// The 8-bit forms of OntoClear16 and OntoSameColour16, a pixel a 32-bit lane,
+// for groups whose pixels are each clear or of the flake's colour (an 8-bit
+// channel is always within full scale). Onto a clear pixel the operator
+// copies the flake at its weight w (behind, only where w is not 0); onto one
+// of the flake's colour it keeps the colour, and its alpha, in every case of
+// the operator, is w + ba - floor(w ba / 255) with w ba <= 65025, where the
+// floor is (X * 0x8081) >> 23 (the 16-bit high product, then >> 7), as over
+// an opaque pixel. A weight of 0 leaves a pixel of the flake's colour as it is.
+template <class Op>
+inline __m128i OntoClearOrSameColour8(__m128i bottom, __m128i clear, __m128i weights, __m128i insideLanes,
+                                      __m128i colourBytes) {
+  const __m128i alphaByte = _mm_set1_epi32(0xFF);
+  __m128i take = insideLanes;
+  if constexpr (!kIsOver<Op>) take = _mm_andnot_si128(_mm_cmpeq_epi32(weights, _mm_setzero_si128()), take);
+  const __m128i ontoClear =
+      _mm_or_si128(_mm_andnot_si128(take, bottom), _mm_and_si128(take, _mm_or_si128(colourBytes, weights)));
+  const __m128i ba = _mm_and_si128(bottom, alphaByte);
+  const __m128i product = _mm_mullo_epi16(weights, ba);  // the low word of each lane: w ba <= 65025
+  const __m128i floor255 = _mm_srli_epi32(_mm_mulhi_epu16(product, _mm_set1_epi32(0x8081)), 7);
+  const __m128i alpha = _mm_sub_epi32(_mm_add_epi32(weights, ba), floor255);
+  const __m128i ontoSame = _mm_or_si128(_mm_andnot_si128(alphaByte, bottom), alpha);
+  return _mm_or_si128(_mm_andnot_si128(clear, ontoSame), _mm_and_si128(clear, ontoClear));
+}
+
 template <class Op, bool>
-void Blend4(Pixel8* pixels, __m128i weights, unsigned inside, __m128i /*insideLanes*/, __m128i colour, Pixel8 flake) {
+void Blend4(Pixel8* pixels, __m128i weights, unsigned inside, __m128i insideLanes, __m128i colour, Pixel8 flake) {
   __m128i* const group = reinterpret_cast<__m128i*>(pixels);
   const __m128i bottom = _mm_loadu_si128(group);
   if (AllOpaque8(bottom)) {
     if constexpr (!kIsOver<Op>) return;
     _mm_storeu_si128(group, OverOpaque8(bottom, weights, colour));
+    return;
+  }
+  const __m128i colourBytes = ColourBytes(flake);
+  const __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(bottom, _mm_set1_epi32(0xFF)), _mm_setzero_si128());
+  const __m128i same = _mm_cmpeq_epi32(_mm_andnot_si128(_mm_set1_epi32(0xFF), bottom), colourBytes);
+  if (_mm_movemask_epi8(_mm_or_si128(clear, same)) == 0xFFFF) {
+    _mm_storeu_si128(group, OntoClearOrSameColour8<Op>(bottom, clear, weights, insideLanes, colourBytes));
     return;
   }
   alignas(16) int32_t lanes[4];
@@ -271,20 +350,21 @@ void BlendRowsNarrowly(const SplatRows<Pixel>& rows) {
   const __m128i colour = ColourWords(flake);
   const float* const dxsq = rows.dxsq;
   const int32_t count = rows.count;
+  const int32_t reach = rows.reach;
   int32_t y = rows.y0 - 1;
   float dy2;
   while (NextRow(rows, &y, &dy2)) {
     Pixel* const pixels = RowPixels(rows, y);
     const WeightInputs in{_mm_set1_ps(dy2), r2, invR2, peakAlpha};
     int32_t k = 0;
-    for (; k + 4 <= count; k += 4) {
+    for (; k < count && k + 4 <= reach; k += 4) {
       __m128i weights, insideLanes;
       const unsigned inside = Weights4(dxsq + k, in, &weights, &insideLanes);
       if (inside == 0) continue;
       BRIVANE_COUNT_BLENDED(__builtin_popcount(inside));
       Blend4<Op, kFaint>(pixels + k, weights, inside, insideLanes, colour, flake);
     }
-    BlendRowTail<Pixel, Op>(rows, pixels, dy2, k);
+    if (k < count) BlendRowTail<Pixel, Op>(rows, pixels, dy2, k);
   }
 }
 

@@ -3,6 +3,8 @@
 // projection and visibility test shared by the still and the streak loop.
 #pragma once
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstdint>
 
@@ -42,7 +44,14 @@ inline double WrapFall(double y, const SceneGeometry& scene) {
     // falling, where a saturated quotient would push it out of the frame.
     y = std::fmod(y, scene.wrapPeriod);
   }
-  if (y < 0.0) y = y + scene.wrapPeriod;
+  // A select of bits, not a branch (the compiler keeps a ternary a branch):
+  // the sign of y is a coin toss from one flake to the next. The sum is
+  // formed either way and taken only where y < 0, so y keeps its very bits
+  // otherwise (-0.0 included).
+  const __m128d value = _mm_set_sd(y);
+  const __m128d raised = _mm_add_sd(value, _mm_set_sd(scene.wrapPeriod));
+  const __m128d negative = _mm_cmplt_sd(value, _mm_setzero_pd());
+  y = _mm_cvtsd_f64(_mm_or_pd(_mm_and_pd(negative, raised), _mm_andnot_pd(negative, value)));
   return y - scene.sceneHeight;
 }
 

@@ -267,6 +267,48 @@ void CheckFullWeightAtExactCentres() {
 TEST(SplatFlakeFast16, FullWeightAtExactCentres) { CheckFullWeightAtExactCentres<Pixel16>(); }
 TEST(SplatFlakeFast8, FullWeightAtExactCentres) { CheckFullWeightAtExactCentres<Pixel8>(); }
 
+// A clear layer under flakes of one colour, as a render over a transparent
+// layer draws it: once the first flakes have landed, a vector group holds
+// clear pixels beside pixels of the flake's colour at many alphas, and is
+// blended pixel by pixel as clear or as of that colour. The clear pixels carry
+// black, the flake's own colour or another, so that a lane that took the wrong
+// of the two results would show.
+template <class Pixel>
+void CheckOneColourOnAClearLayer() {
+  using Traits = PixelTraits<Pixel>;
+  using Channel = typename Traits::Channel;
+  const int32_t full = Traits::kFullScale;
+  for (const RasterPath path : VectorPathsHere()) {
+    SCOPED_TRACE(Name(path));
+    for (const int32_t red : {full, full / 3}) {
+      SCOPED_TRACE(red);
+      std::vector<Disc> discs = RandomDiscs(full, 300, static_cast<uint32_t>(red) + 11u);
+      for (Disc& d : discs) {
+        d.red = red;
+        d.green = d.blue = full;
+        if (d.alpha > full) d.alpha = full;
+      }
+      PixelBuffer<Pixel> literal(203, 131, 2, RowOrder::kTopDown);
+      std::mt19937 random(7);
+      for (int32_t y = 0; y < literal.height(); ++y) {
+        for (int32_t x = 0; x < literal.width(); ++x) {
+          const int32_t pick = static_cast<int32_t>(random() % 4);
+          const Channel c = static_cast<Channel>(pick == 0 ? 0 : pick == 1 ? full : random() % (full + 1));
+          literal.At(x, y) = pick == 1 ? Pixel{0, static_cast<Channel>(red), c, c} : Pixel{0, c, c, c};
+        }
+      }
+      PixelBuffer<Pixel> fast = literal;
+      Draw<Pixel>(discs, literal.World(), true, RasterPath::kReference);
+      Draw<Pixel>(discs, fast.World(), false, path);
+      EXPECT_TRUE(fast.SamePixelsAs(literal));
+      EXPECT_TRUE(fast.PaddingUntouched());
+    }
+  }
+}
+
+TEST(SplatFlakeFast16, OneColourOnAClearLayer) { CheckOneColourOnAClearLayer<Pixel16>(); }
+TEST(SplatFlakeFast8, OneColourOnAClearLayer) { CheckOneColourOnAClearLayer<Pixel8>(); }
+
 // The reference path of the fast form is the literal form itself.
 TEST(SplatFlakeFast, ReferencePathIsTheLiteralForm) {
   const std::vector<Disc> discs = RandomDiscs(32768, 60, 99);

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <vector>
 
 namespace {
 
@@ -76,6 +80,35 @@ TEST(FlakeGenerator, WrapKeepsEveryFallInsideTheRange) {
       {-2160.0 * 3 - 100.0, 980.0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(WrapFall(c.y, scene), c.expected) << "y " << c.y;
+}
+
+// The wrap takes its last step (add a period to a negative remainder) as a
+// select of bits rather than a branch: it must give the very bits of the
+// plain steps, for either sign of the remainder, a zero of either sign and
+// remainders a rounding away from 0 or from a whole period.
+TEST(FlakeGenerator, WrapGivesTheBitsOfThePlainSteps) {
+  const auto plain = [](double y, const SceneGeometry& scene) {
+    const double quotient = y / scene.wrapPeriod;
+    y = y - static_cast<double>(TruncateToInt32(quotient)) * scene.wrapPeriod;
+    if (y < 0.0) y = y + scene.wrapPeriod;
+    return y - scene.sceneHeight;
+  };
+  const auto bits = [](double v) {
+    uint64_t b;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  };
+  std::mt19937_64 random(12);
+  std::uniform_real_distribution<double> spread(-1.0e7, 1.0e7);
+  for (const double height : {1080.0, 0.5, 1.0 / 3.0}) {
+    const SceneGeometry scene = Geometry(1920.0, height);
+    std::vector<double> ys = {0.0, -0.0, 1e-300, -1e-300, height, -height, 2.0 * height, -2.0 * height,
+                              std::nextafter(-2.0 * height, 0.0), std::nextafter(2.0 * height, 0.0)};
+    for (int i = 0; i < 20000; ++i) ys.push_back(spread(random) * (i % 2 == 0 ? 1.0 : 1e-4));
+    for (const double y : ys) {
+      ASSERT_EQ(bits(WrapFall(y, scene)), bits(plain(y, scene))) << "y " << y << ", height " << height;
+    }
+  }
 }
 
 TEST(FlakeGenerator, WrapBeyondTheInt32QuotientStillWrapsAndFalls) {
