@@ -19,8 +19,17 @@ using cli_test::RunProgram;
 using cli_test::RunResult;
 using cli_test::ScratchDir;
 
-// The dynamic loader names every object it maps on stderr under LD_DEBUG=files.
-bool Maps(const RunResult& run, const std::string& name) { return run.err.find(name) != std::string::npos; }
+// Under LD_DEBUG=files the dynamic loader names every object it maps, into
+// one file per process (the command's and those of the ffmpeg it starts,
+// whose standard error the command reads) under the LD_DEBUG_OUTPUT prefix.
+std::string LoaderLog(const ScratchDir& logs) {
+  std::string log;
+  for (const std::string& name : logs.Files()) {
+    std::ifstream in(logs / name);
+    log.append(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  return log;
+}
 
 TEST(ImageModuleTest, LoadedOnlyByRunsThatTouchAnImageFile) {
   ScratchDir dir;
@@ -39,6 +48,8 @@ TEST(ImageModuleTest, LoadedOnlyByRunsThatTouchAnImageFile) {
       {{"render", "--help"}, false},
       {{"render", "--size", "40x30", "--frames", "3", "--checksum", "--quiet"}, false},
       {{"render", "--size", "40x30", "--frames", "3", "--jobs", "3", "--quiet"}, false},
+      {{"render", "--size", "40x30", "--frames", "3", "--quiet", "--out", dir / "v.mp4"}, false},
+      {{"render", "--input", dir / "v.mp4", "--quiet", "--out", dir / "w.mov"}, false},
       {{"render", "--input", dir / "still.png", "--checksum", "--quiet"}, true},
       {{"render", "--size", "40x30", "--quiet", "--out", dir / "out.png"}, true},
   };
@@ -46,12 +57,15 @@ TEST(ImageModuleTest, LoadedOnlyByRunsThatTouchAnImageFile) {
     std::string line;
     for (const std::string& arg : c.args) line += arg + " ";
     SCOPED_TRACE(line);
-    const RunResult run = RunBrivane(c.args, {.env = {{"LD_DEBUG", "files"}}, .signalWhen = {}});
+    ScratchDir logs;
+    const RunResult run =
+        RunBrivane(c.args, {.env = {{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", logs / "ld"}}, .signalWhen = {}});
     EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string log = LoaderLog(logs);
     // The loader's log must be there at all, or the checks below prove nothing.
-    ASSERT_TRUE(Maps(run, "libc.so")) << run.err;
-    EXPECT_EQ(Maps(run, "libbrivane_images.so"), c.loads);
-    EXPECT_EQ(Maps(run, "libOpenImageIO"), c.loads);
+    ASSERT_NE(log.find("libc.so"), std::string::npos);
+    EXPECT_EQ(log.find("libbrivane_images.so") != std::string::npos, c.loads);
+    EXPECT_EQ(log.find("libOpenImageIO") != std::string::npos, c.loads);
   }
 }
 
