@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "pixel_convert.h"
+
 namespace brivane_cli {
 namespace {
 
@@ -229,36 +231,70 @@ class RowPainter {
   size_t houses_ = 0;
 };
 
+// What the painters of one picture share.
+struct Canvas {
+  int32_t width, height;
+  Feet feet;
+  std::vector<Column> columns;
+};
+
+Canvas CanvasOf(int32_t width, int32_t height) {
+  Canvas canvas{width, height, FeetOfLandmarks(), std::vector<Column>(static_cast<size_t>(width))};
+  const double aspect = static_cast<double>(width) / static_cast<double>(height);
+  for (int32_t x = 0; x < width; ++x) {
+    const double u = (x + 0.5) / width;  // across, 0..1
+    canvas.columns[static_cast<size_t>(x)] = {u * aspect, FarHill(u), NearHill(u)};
+  }
+  return canvas;
+}
+
+// Every pixel depends on its place alone, so bands of the `rows` rows are
+// drawn on the machine's cores at once (drawBand(firstRow, endRow)); a small
+// picture is drawn here.
+template <class DrawBand>
+void DrawInBands(int32_t rows, int32_t width, const DrawBand& drawBand) {
+  constexpr int64_t kPixelsPerBand = 1 << 17;
+  const int64_t bands = std::clamp<int64_t>(int64_t{width} * rows / kPixelsPerBand, 1,
+                                            std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (int64_t band = 1; band < bands; ++band)
+    threads.emplace_back(drawBand, static_cast<int32_t>(rows * band / bands),
+                         static_cast<int32_t>(rows * (band + 1) / bands));
+  drawBand(0, static_cast<int32_t>(rows / bands));
+  for (std::thread& thread : threads) thread.join();
+}
+
 }  // namespace
 
 Image DrawBackdrop(int32_t width, int32_t height) {
   Image image;
   image.Allocate(width, height, 4, SampleType::kUInt8);
-  const Feet feet = FeetOfLandmarks();
-  const double aspect = static_cast<double>(width) / static_cast<double>(height);
-  std::vector<Column> columns(static_cast<size_t>(width));
-  for (int32_t x = 0; x < width; ++x) {
-    const double u = (x + 0.5) / width;  // across, 0..1
-    columns[static_cast<size_t>(x)] = {u * aspect, FarHill(u), NearHill(u)};
-  }
-  const auto drawRows = [&](int32_t firstRow, int32_t endRow) {
-    RowPainter painter(width, height, feet);
+  const Canvas canvas = CanvasOf(width, height);
+  DrawInBands(height, width, [&](int32_t firstRow, int32_t endRow) {
+    RowPainter painter(width, height, canvas.feet);
     const size_t rowBytes = static_cast<size_t>(width) * 4;
     for (int32_t y = firstRow; y < endRow; ++y)
-      painter.Paint(y, columns, image.u8.data() + static_cast<size_t>(y) * rowBytes);
-  };
-  // Every pixel depends on its place alone, so bands of rows are drawn on
-  // the machine's cores at once; a small picture is drawn here.
-  constexpr int64_t kPixelsPerBand = 1 << 17;
-  const int64_t bands = std::clamp<int64_t>(int64_t{width} * height / kPixelsPerBand, 1,
-                                            std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> threads;
-  for (int64_t band = 1; band < bands; ++band)
-    threads.emplace_back(drawRows, static_cast<int32_t>(height * band / bands),
-                         static_cast<int32_t>(height * (band + 1) / bands));
-  drawRows(0, static_cast<int32_t>(height / bands));
-  for (std::thread& thread : threads) thread.join();
+      painter.Paint(y, canvas.columns, image.u8.data() + static_cast<size_t>(y) * rowBytes);
+  });
   return image;
+}
+
+void DrawBackdropLayer(int32_t width, int32_t height, DownsampleFactors factors, PixelWorld& layer) {
+  const Canvas canvas = CanvasOf(width, height);
+  DrawInBands(layer.height, width, [&](int32_t firstRow, int32_t endRow) {
+    RowPainter painter(width, height, canvas.feet);
+    // Each row is painted as the picture's row and converted into the layer
+    // by the very conversion the picture would go through whole.
+    Image row;
+    row.Allocate(width, 1, 4, SampleType::kUInt8);
+    PixelWorld layerRow = layer;
+    layerRow.height = 1;
+    for (int32_t y = firstRow; y < endRow; ++y) {
+      painter.Paint(y * factors.y, canvas.columns, row.u8.data());
+      layerRow.data = static_cast<uint8_t*>(layer.data) + int64_t{y} * layer.rowBytes;
+      FillLayer(row, {factors.x, 1}, layerRow);
+    }
+  });
 }
 
 }  // namespace brivane_cli
