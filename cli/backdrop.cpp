@@ -5,6 +5,8 @@
 #include <thread>
 #include <vector>
 
+#include "pixel_convert.h"
+
 namespace brivane_cli {
 namespace {
 
@@ -76,6 +78,7 @@ uint32_t Hash(uint32_t x, uint32_t y) {
 // What the picture takes from the column alone, and the foot of each tree
 // and house, worked out once instead of at every pixel (the same values).
 struct Column {
+  double ux;  // across in frame heights
   double farHill;
   double nearHill;
 };
@@ -91,97 +94,207 @@ Feet FeetOfLandmarks() {
   return feet;
 }
 
-Colour PixelAt(int32_t x, int32_t y, int32_t width, int32_t height, const Column& column, const Feet& feet) {
-  const double h = height;
-  const double u = (x + 0.5) / width;  // across, 0..1
-  const double v = (y + 0.5) / h;      // down, 0..1
-  const double aspect = static_cast<double>(width) / h;
-  const double ux = u * aspect;  // across in frame heights
-
-  Colour colour = Sky(v);
-  // Stars, thinning towards the horizon.
-  if (v < 0.45 && Hash(static_cast<uint32_t>(ux * 700.0), static_cast<uint32_t>(v * 700.0)) % 1000u <
-                      static_cast<uint32_t>(4.0 * (0.45 - v) / 0.45))
-    colour = Mix(colour, {255, 250, 235}, 0.8);
-  // The moon, with a soft rim.
-  const double mx = (ux - 0.80 * aspect) / 0.05, my = (v - 0.17) / 0.05;
-  const double moon = mx * mx + my * my;
-  if (moon < 1.6) colour = Mix(colour, {246, 240, 218}, moon < 1.0 ? 1.0 : (1.6 - moon) / 0.6 * 0.5);
-
-  const double farHill = column.farHill;
-  if (v > farHill) colour = Mix({96, 86, 140}, {132, 120, 170}, Clamp01((v - farHill) / 0.15));
-
-  const double nearHill = column.nearHill;
-  for (size_t i = 0; i < kTrees.size(); ++i) {
-    const Tree& tree = kTrees[i];
-    const double base = feet.tree[i];
-    const double top = base - tree.height;
-    const double across = (ux - tree.centre * aspect) / (tree.height * 0.35);
-    if (v > top && v < base && across > -1.0 && across < 1.0 && (v - top) / tree.height > (across < 0 ? -across : across))
-      colour = {22, 30, 46};
-  }
-  for (size_t i = 0; i < kHouses.size(); ++i) {
-    const House& house = kHouses[i];
-    const double base = feet.house[i];
-    const double eaves = base - house.height;
-    const double ridge = eaves - house.width * 0.45;
-    const double across = ux - house.centre * aspect;
-    const double half = house.width * 0.5;
-    if (across > -half && across < half && v > eaves && v < base) {
-      colour = {40, 32, 44};
-      // Two lit windows, a warm glow around each.
-      for (double side : {-0.25, 0.25}) {
-        const double wx = (across - side * house.width) / (house.width * 0.11);
-        const double wy = (v - (eaves + house.height * 0.45)) / (house.height * 0.2);
-        if (wx > -1.0 && wx < 1.0 && wy > -1.0 && wy < 1.0) colour = {255, 204, 112};
-      }
-    } else if (v > ridge && v <= eaves) {
-      const double roofHalf = (half + 0.006) * (v - ridge) / (eaves - ridge);
-      if (across > -roofHalf && across < roofHalf) colour = {226, 232, 246};  // snow on the roof
-    }
-  }
-  if (v > nearHill) colour = Mix({150, 160, 206}, {204, 212, 238}, Clamp01((v - nearHill) / 0.2));
-  return colour;
-}
-
 // Nearest byte; the clamp keeps the cast in range.
 uint8_t Byte(double value) { return static_cast<uint8_t>(std::clamp(value, 0.0, 255.0) + 0.5); }
+
+// One row of the picture. Each pixel is painted in layers, the last that
+// covers it wins: sky, stars and moon; the far hill; trees; houses; the near
+// hill. What depends on the row alone (its sky, which trees and houses reach
+// it, the moon's and windows' vertical terms) is worked out once a row, by
+// the same operations as at each pixel, and a pixel starts from the topmost
+// layer that covers it whole, so each one sees the very values it did when
+// every layer was tested at every pixel.
+class RowPainter {
+ public:
+  RowPainter(int32_t width, int32_t height, const Feet& feet) : feet_(feet), h_(height) {
+    aspect_ = static_cast<double>(width) / h_;
+    moonCentre_ = 0.80 * aspect_;
+    for (size_t i = 0; i < kTrees.size(); ++i) {
+      treeCentre_[i] = kTrees[i].centre * aspect_;
+      treeHalf_[i] = kTrees[i].height * 0.35;
+    }
+    for (size_t i = 0; i < kHouses.size(); ++i) houseCentre_[i] = kHouses[i].centre * aspect_;
+  }
+
+  void Paint(int32_t y, const std::vector<Column>& columns, uint8_t* out) {
+    StartRow(y);
+    for (const Column& column : columns) {
+      const Colour colour = PixelAt(column);
+      *out++ = Byte(colour.r);
+      *out++ = Byte(colour.g);
+      *out++ = Byte(colour.b);
+      *out++ = 255;
+    }
+  }
+
+ private:
+  struct RowTree {
+    size_t i;
+    double depth;  // (v - top) / height
+  };
+  enum class HousePart { kWalls, kRoof };
+  struct RowHouse {
+    size_t i;
+    HousePart part;
+    double half;      // walls: half the width; roof: half its width on this row
+    bool windowsRow;  // walls: the windows reach this row
+  };
+
+  void StartRow(int32_t y) {
+    v_ = (y + 0.5) / h_;
+    sky_ = Sky(v_);
+    starLimit_ = v_ < 0.45 ? static_cast<uint32_t>(4.0 * (0.45 - v_) / 0.45) : 0;
+    starRow_ = v_ < 0.45 ? static_cast<uint32_t>(v_ * 700.0) : 0;
+    const double my = (v_ - 0.17) / 0.05;
+    myy_ = my * my;
+    // mx² + my² rounds to no less than my²: the moon misses the row whole.
+    moonRow_ = myy_ < 1.6;
+    trees_ = 0;
+    for (size_t i = 0; i < kTrees.size(); ++i) {
+      const double base = feet_.tree[i];
+      const double top = base - kTrees[i].height;
+      if (v_ > top && v_ < base) rowTrees_[trees_++] = {i, (v_ - top) / kTrees[i].height};
+    }
+    houses_ = 0;
+    for (size_t i = 0; i < kHouses.size(); ++i) {
+      const House& house = kHouses[i];
+      const double base = feet_.house[i];
+      const double eaves = base - house.height;
+      const double ridge = eaves - house.width * 0.45;
+      const double half = house.width * 0.5;
+      if (v_ > eaves && v_ < base) {
+        const double wy = (v_ - (eaves + house.height * 0.45)) / (house.height * 0.2);
+        rowHouses_[houses_++] = {i, HousePart::kWalls, half, wy > -1.0 && wy < 1.0};
+      } else if (v_ > ridge && v_ <= eaves) {
+        rowHouses_[houses_++] = {i, HousePart::kRoof, (half + 0.006) * (v_ - ridge) / (eaves - ridge), false};
+      }
+    }
+  }
+
+  Colour PixelAt(const Column& column) const {
+    if (v_ > column.nearHill) return Mix({150, 160, 206}, {204, 212, 238}, Clamp01((v_ - column.nearHill) / 0.2));
+    const double ux = column.ux;
+    Colour colour;
+    if (v_ > column.farHill) {
+      colour = Mix({96, 86, 140}, {132, 120, 170}, Clamp01((v_ - column.farHill) / 0.15));
+    } else {
+      colour = sky_;
+      // Stars, thinning towards the horizon.
+      if (starLimit_ > 0 && Hash(static_cast<uint32_t>(ux * 700.0), starRow_) % 1000u < starLimit_)
+        colour = Mix(colour, {255, 250, 235}, 0.8);
+      // The moon, with a soft rim.
+      if (moonRow_) {
+        const double mx = (ux - moonCentre_) / 0.05;
+        const double moon = mx * mx + myy_;
+        if (moon < 1.6) colour = Mix(colour, {246, 240, 218}, moon < 1.0 ? 1.0 : (1.6 - moon) / 0.6 * 0.5);
+      }
+    }
+    for (size_t k = 0; k < trees_; ++k) {
+      const RowTree& tree = rowTrees_[k];
+      const double across = (ux - treeCentre_[tree.i]) / treeHalf_[tree.i];
+      if (across > -1.0 && across < 1.0 && tree.depth > (across < 0 ? -across : across)) colour = {22, 30, 46};
+    }
+    for (size_t k = 0; k < houses_; ++k) {
+      const RowHouse& house = rowHouses_[k];
+      const double across = ux - houseCentre_[house.i];
+      if (!(across > -house.half && across < house.half)) continue;
+      if (house.part == HousePart::kRoof) {
+        colour = {226, 232, 246};  // snow on the roof
+        continue;
+      }
+      colour = {40, 32, 44};
+      // Two lit windows, a warm glow around each.
+      const double width = kHouses[house.i].width;
+      for (double side : {-0.25, 0.25}) {
+        const double wx = (across - side * width) / (width * 0.11);
+        if (house.windowsRow && wx > -1.0 && wx < 1.0) colour = {255, 204, 112};
+      }
+    }
+    return colour;
+  }
+
+  const Feet& feet_;
+  const double h_;
+  double aspect_ = 0, moonCentre_ = 0;
+  std::array<double, kTrees.size()> treeCentre_{}, treeHalf_{};
+  std::array<double, kHouses.size()> houseCentre_{};
+
+  // The row being painted.
+  double v_ = 0;  // down, 0..1
+  Colour sky_{};
+  uint32_t starLimit_ = 0, starRow_ = 0;
+  double myy_ = 0;
+  bool moonRow_ = false;
+  std::array<RowTree, kTrees.size()> rowTrees_{};
+  size_t trees_ = 0;
+  std::array<RowHouse, kHouses.size()> rowHouses_{};
+  size_t houses_ = 0;
+};
+
+// What the painters of one picture share.
+struct Canvas {
+  int32_t width, height;
+  Feet feet;
+  std::vector<Column> columns;
+};
+
+Canvas CanvasOf(int32_t width, int32_t height) {
+  Canvas canvas{width, height, FeetOfLandmarks(), std::vector<Column>(static_cast<size_t>(width))};
+  const double aspect = static_cast<double>(width) / static_cast<double>(height);
+  for (int32_t x = 0; x < width; ++x) {
+    const double u = (x + 0.5) / width;  // across, 0..1
+    canvas.columns[static_cast<size_t>(x)] = {u * aspect, FarHill(u), NearHill(u)};
+  }
+  return canvas;
+}
+
+// Every pixel depends on its place alone, so bands of the `rows` rows are
+// drawn on the machine's cores at once (drawBand(firstRow, endRow)); a small
+// picture is drawn here.
+template <class DrawBand>
+void DrawInBands(int32_t rows, int32_t width, const DrawBand& drawBand) {
+  constexpr int64_t kPixelsPerBand = 1 << 17;
+  const int64_t bands = std::clamp<int64_t>(int64_t{width} * rows / kPixelsPerBand, 1,
+                                            std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<std::thread> threads;
+  for (int64_t band = 1; band < bands; ++band)
+    threads.emplace_back(drawBand, static_cast<int32_t>(rows * band / bands),
+                         static_cast<int32_t>(rows * (band + 1) / bands));
+  drawBand(0, static_cast<int32_t>(rows / bands));
+  for (std::thread& thread : threads) thread.join();
+}
 
 }  // namespace
 
 Image DrawBackdrop(int32_t width, int32_t height) {
   Image image;
   image.Allocate(width, height, 4, SampleType::kUInt8);
-  const Feet feet = FeetOfLandmarks();
-  std::vector<Column> columns(static_cast<size_t>(width));
-  for (int32_t x = 0; x < width; ++x) {
-    const double u = (x + 0.5) / width;  // as PixelAt has it
-    columns[static_cast<size_t>(x)] = {FarHill(u), NearHill(u)};
-  }
-  const auto drawRows = [&](int32_t firstRow, int32_t endRow) {
-    uint8_t* out = image.u8.data() + static_cast<size_t>(firstRow) * static_cast<size_t>(width) * 4;
-    for (int32_t y = firstRow; y < endRow; ++y) {
-      for (int32_t x = 0; x < width; ++x) {
-        const Colour colour = PixelAt(x, y, width, height, columns[static_cast<size_t>(x)], feet);
-        *out++ = Byte(colour.r);
-        *out++ = Byte(colour.g);
-        *out++ = Byte(colour.b);
-        *out++ = 255;
-      }
-    }
-  };
-  // Every pixel depends on its place alone, so bands of rows are drawn on
-  // the machine's cores at once; a small picture is drawn here.
-  constexpr int64_t kPixelsPerBand = 1 << 17;
-  const int64_t bands = std::clamp<int64_t>(int64_t{width} * height / kPixelsPerBand, 1,
-                                            std::max(1u, std::thread::hardware_concurrency()));
-  std::vector<std::thread> threads;
-  for (int64_t band = 1; band < bands; ++band)
-    threads.emplace_back(drawRows, static_cast<int32_t>(height * band / bands),
-                         static_cast<int32_t>(height * (band + 1) / bands));
-  drawRows(0, static_cast<int32_t>(height / bands));
-  for (std::thread& thread : threads) thread.join();
+  const Canvas canvas = CanvasOf(width, height);
+  DrawInBands(height, width, [&](int32_t firstRow, int32_t endRow) {
+    RowPainter painter(width, height, canvas.feet);
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    for (int32_t y = firstRow; y < endRow; ++y)
+      painter.Paint(y, canvas.columns, image.u8.data() + static_cast<size_t>(y) * rowBytes);
+  });
   return image;
+}
+
+void DrawBackdropLayer(int32_t width, int32_t height, DownsampleFactors factors, PixelWorld& layer) {
+  const Canvas canvas = CanvasOf(width, height);
+  DrawInBands(layer.height, width, [&](int32_t firstRow, int32_t endRow) {
+    RowPainter painter(width, height, canvas.feet);
+    // Each row is painted as the picture's row and converted into the layer
+    // by the very conversion the picture would go through whole.
+    Image row;
+    row.Allocate(width, 1, 4, SampleType::kUInt8);
+    PixelWorld layerRow = layer;
+    layerRow.height = 1;
+    for (int32_t y = firstRow; y < endRow; ++y) {
+      painter.Paint(y * factors.y, canvas.columns, row.u8.data());
+      layerRow.data = static_cast<uint8_t*>(layer.data) + int64_t{y} * layer.rowBytes;
+      FillLayer(row, {factors.x, 1}, layerRow);
+    }
+  });
 }
 
 }  // namespace brivane_cli

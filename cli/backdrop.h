@@ -5,10 +5,16 @@
 
 #include <cstdint>
 
+#include "host/host_abi.h"
 #include "image.h"
+#include "value_parsing.h"
 
 namespace brivane_cli {
 
 Image DrawBackdrop(int32_t width, int32_t height);
+
+// The same picture straight into `layer`, as FillLayer would convert it
+// (same sides after `factors`, either depth), with no picture in between.
+void DrawBackdropLayer(int32_t width, int32_t height, DownsampleFactors factors, PixelWorld& layer);
 
 }  // namespace brivane_cli

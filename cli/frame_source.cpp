@@ -1,6 +1,6 @@
 #include "frame_source.h"
 
-#include "backdrop.h"
+#include "backdrop_source.h"
 #include "cli_error.h"
 #include "frame_pattern.h"
 #include "image_io.h"
@@ -108,7 +108,7 @@ std::unique_ptr<FrameSource> OpenFrameSource(const std::optional<std::string>& i
                                              const FrameLimit& limit) {
   if (!input) {
     CheckFrameSize(limit, "the backdrop (--size)", backdropSize.width, backdropSize.height, kExitUsage);
-    return std::make_unique<ImageFrameSource>(DrawBackdrop(backdropSize.width, backdropSize.height));
+    return OpenBackdrop(backdropSize.width, backdropSize.height);
   }
   if (input->empty()) throw UsageError("--input: the file name is empty");
   if (std::optional<FramePattern> pattern = FramePattern::Find(*input))

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "frame_limit.h"
+#include "host/host_abi.h"
 #include "image.h"
 #include "value_parsing.h"
 
@@ -34,6 +35,11 @@ class FrameSource {
 
   // The picture of frame `frame`; frames are asked for in ascending order.
   virtual const Image& Frame(int32_t frame) = 0;
+
+  // A still that can draw itself straight into the layer (sides after
+  // `factors`, either depth) draws it and says true: the layer is then what
+  // FillLayer would make of Frame(), without the picture in between.
+  virtual bool DrawLayer(DownsampleFactors, PixelWorld&) { return false; }
 
   // Another reader of the same input, for another thread that asks for its
   // own frames in ascending order; null when the input has one reader only

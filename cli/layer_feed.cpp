@@ -17,7 +17,8 @@ LayerFeed::LayerFeed(FrameSource& source, const RenderPlan& plan, int workers) :
   const auto makeLayer = [&] { return hostsim::PixelBuffer(plan.layerWidth, plan.layerHeight, plan.depth); };
   if (!source.frames()) {
     still_ = std::make_unique<hostsim::PixelBuffer>(makeLayer());
-    FillLayer(source.Frame(plan.frames.first), plan.downsample, still_->world());
+    if (!source.DrawLayer(plan.downsample, still_->world()))
+      FillLayer(source.Frame(plan.frames.first), plan.downsample, still_->world());
     return;
   }
   for (int w = 0; w < workers; ++w) layers_.push_back(makeLayer());

@@ -113,6 +113,12 @@ void RenderWorkers::Work(Worker& worker) {
     for (int64_t index = block->begin; going && index < block->end; ++index) going = RenderFrame(worker, index);
     if (!going) break;
   }
+  // The worker's buffers are let go here, on its own thread, at the same
+  // time as the others', not one after another by the thread that ends the
+  // run.
+  worker.out.reset();
+  worker.canonical = {};
+  worker.scratch = {};
   schedule_->WorkerLeft();
 }
 

@@ -38,7 +38,7 @@ PixelBuffer::PixelBuffer(int32_t width, int32_t height, Depth depth, int32_t row
                     " is too large");
   }
   stride_ = static_cast<size_t>(stride);
-  storage_.assign(stride_ * static_cast<size_t>(height), 0);
+  storage_ = ZeroedBytes(stride_ * static_cast<size_t>(height));
   world_.worldFlags = depth == Depth::k16 ? kWorldFlagDeep : 0;
   world_.width = width;
   world_.height = height;
@@ -76,7 +76,6 @@ PixelBuffer::PixelBuffer(PixelBuffer&& other) noexcept
       storage_(std::move(other.storage_)),
       world_(other.world_) {
   PointWorldAtStorage();
-  other.storage_.clear();
   other.world_ = PixelWorld{};
   other.world_.worldFlags = world_.worldFlags;
 }
@@ -90,7 +89,6 @@ PixelBuffer& PixelBuffer::operator=(PixelBuffer&& other) noexcept {
     storage_ = std::move(other.storage_);
     world_ = other.world_;
     PointWorldAtStorage();
-    other.storage_.clear();
     other.world_ = PixelWorld{};
     other.world_.worldFlags = world_.worldFlags;
   }

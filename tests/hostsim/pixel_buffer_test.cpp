@@ -106,6 +106,38 @@ TEST(PixelBuffer, CopiesKeepTheirOwnPixels) {
   EXPECT_EQ(ReadThroughWorld(moved.world(), 0, 0), (std::array<uint16_t, 4>{1, 2, 3, 4}));
 }
 
+// Small buffers come from the heap, large ones from page mappings of their
+// own (some on large-page boundaries); each kind starts at zero, also where
+// a painted buffer of the same size was just let go, and copies whole.
+TEST(PixelBuffer, EverySizeStartsAtZeroAndCopiesWhole) {
+  const struct {
+    int32_t width, height;
+    Depth depth;
+  } kSizes[] = {{3, 2, Depth::k8}, {700, 400, Depth::k8}, {1920, 1080, Depth::k8}, {1001, 703, Depth::k16}};
+  const auto allZero = [](const PixelBuffer& buffer) {
+    for (uint8_t byte : buffer.CanonicalBytes())
+      if (byte != 0) return false;
+    return true;
+  };
+  for (const auto& size : kSizes) {
+    SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+    for (int round = 0; round < 2; ++round) {
+      PixelBuffer buffer(size.width, size.height, size.depth, 8);
+      EXPECT_TRUE(allZero(buffer));
+      EXPECT_TRUE(buffer.PaddingIntact());
+      buffer.Fill({7, 8, 9, 10});
+      buffer.Set(size.width - 1, size.height - 1, {1, 2, 3, 4});
+      PixelBuffer copy = buffer;
+      EXPECT_TRUE(copy.SamePixels(buffer));
+      EXPECT_TRUE(copy.PaddingIntact());
+      PixelBuffer moved(1, 1, Depth::k8);
+      moved = std::move(copy);
+      EXPECT_EQ(moved.Get(size.width - 1, size.height - 1), (std::array<uint16_t, 4>{1, 2, 3, 4}));
+      EXPECT_EQ(moved.Get(0, 0), (std::array<uint16_t, 4>{7, 8, 9, 10}));
+    }
+  }
+}
+
 TEST(PixelBuffer, RejectsBadSizesAndOutOfRangeAccess) {
   EXPECT_THROW(PixelBuffer(-1, 1, Depth::k8), HostError);
   EXPECT_THROW(PixelBuffer(1, 1, Depth::k8, -4), HostError);

@@ -9,6 +9,7 @@
 
 #include "host/host_abi.h"
 #include "hostsim/host_error.h"
+#include "hostsim/zeroed_bytes.h"
 
 namespace hostsim {
 
@@ -74,7 +75,7 @@ class PixelBuffer {
   int32_t rowPaddingBytes_;
   bool bottomUp_;
   size_t stride_ = 0;  // bytes from one row to the next in memory
-  std::vector<uint8_t> storage_;
+  ZeroedBytes storage_;
   PixelWorld world_{};
 };
 
