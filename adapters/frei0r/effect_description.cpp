@@ -106,8 +106,11 @@ std::string KdenliveEffect(const std::vector<FilterParam>& params) {
     switch (param.kind) {
       case ParamKind::kSlider: {
         const double top = Factor(param);
+        // Kdenlive shows min and max in the effect's units (the value sent
+        // times factor), but reads default as the value it sends: the frei0r
+        // default, not the shown one.
         x += "  <parameter type=\"" + std::string(IsIntegrated(param) ? "constant" : "animated") + "\" name=\"" +
-             name + "\" default=\"" + Number(Real(param.slider.defaultValue)) + "\" min=\"" +
+             name + "\" default=\"" + Number(Real(param.slider.defaultValue) / top) + "\" min=\"" +
              Number(Real(param.slider.validMin)) + "\" max=\"" + Number(Real(param.slider.validMax)) +
              "\" factor=\"" + Number(top) + "\" decimals=\"" + std::to_string(param.slider.precision) + "\">\n";
         break;

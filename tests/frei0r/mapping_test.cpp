@@ -266,8 +266,9 @@ std::vector<std::map<std::string, std::string>> ParameterTags(const std::string&
   return tags;
 }
 
-// Kdenlive sends shown value / factor; the filter must turn that back into
-// the shown value in the effect's units, across each slider's whole range.
+// Kdenlive sends shown value / factor (and `default` as written); the filter
+// must turn that back into the shown value in the effect's units, across
+// each slider's whole range, and start at the declared default.
 TEST(KdenliveEffect, EachSlidersShownValueReachesTheEffectUnchanged) {
   ASSERT_TRUE(Catalog().loaded()) << Catalog().failure;
   const std::string xml = KdenliveEffect(Catalog().params);
@@ -282,12 +283,15 @@ TEST(KdenliveEffect, EachSlidersShownValueReachesTheEffectUnchanged) {
     ++sliders;
     const ParamSlider& slider = Slider(name);
     const double factor = std::stod(attributes.at("factor"));
-    for (const char* field : {"default", "min", "max"}) {
+    for (const char* field : {"min", "max"}) {
       const double shown = std::stod(attributes.at(field));
       EXPECT_EQ(SliderRawFromFrei0r(shown / factor, slider), static_cast<int32_t>(std::llround(shown * 65536)))
           << name << " shown " << shown;
     }
-    EXPECT_EQ(std::stod(attributes.at("default")), slider.defaultValue / 65536.0) << name;
+    // Kdenlive sends `default` as it stands (it is not divided by factor):
+    // it must reach the declared default.
+    EXPECT_EQ(SliderRawFromFrei0r(std::stod(attributes.at("default")), slider), slider.defaultValue) << name;
+    EXPECT_NEAR(std::stod(attributes.at("default")) * factor, slider.defaultValue / 65536.0, 1e-9) << name;
     EXPECT_EQ(std::stod(attributes.at("min")), slider.validMin / 65536.0) << name;
     EXPECT_EQ(std::stod(attributes.at("max")), slider.validMax / 65536.0) << name;
     // The integrated sliders cannot follow keyframes: see the README.
