@@ -41,7 +41,7 @@ int Run(int argc, const char* const* argv) {
   CLI::App app{"brivane: falling snow over stills, image sequences and videos, rendered by the Brivane plug-in.\n"
                "`render` writes only its checksum lines to stdout, everything else to stderr.\n"
                "Exit codes: 0 done, 1 failed, "
-               "2 bad command line, 130 interrupted.",
+               "2 bad command line, 130 interrupted (143 on SIGTERM).",
                "brivane"};
   std::string pluginFlag = pluginPath;
   app.add_option("--plugin", pluginFlag, "Plug-in library to load (default: the library beside this program)")
