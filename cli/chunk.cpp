@@ -25,7 +25,7 @@ int64_t SlurmNumber(const EnvironmentLookup& environment, const std::string& nam
   return value;
 }
 
-ChunkSpec ChunkFromSlurm(const EnvironmentLookup& environment) {
+ChunkChoice ChunkFromSlurm(const EnvironmentLookup& environment) {
   const int64_t id = SlurmNumber(environment, "SLURM_ARRAY_TASK_ID", true, 0);
   const int64_t count = SlurmNumber(environment, "SLURM_ARRAY_TASK_COUNT", true, 0);
   const int64_t min = SlurmNumber(environment, "SLURM_ARRAY_TASK_MIN", false, 0);
@@ -55,7 +55,7 @@ std::optional<std::string> ProcessEnvironment(const std::string& name) {
   return std::string(value);
 }
 
-ChunkSpec ParseChunk(const std::string& flag, const std::string& text, const EnvironmentLookup& environment) {
+ChunkChoice ParseChunk(const std::string& flag, const std::string& text, const EnvironmentLookup& environment) {
   if (text == "auto") return ChunkFromSlurm(environment);
   const size_t slash = text.find('/');
   int64_t index = 0, count = 0;
@@ -70,7 +70,7 @@ ChunkSpec ParseChunk(const std::string& flag, const std::string& text, const Env
   return {index, count, false};
 }
 
-std::optional<FrameRange> BlockOfRange(FrameRange range, const ChunkSpec& chunk) {
+std::optional<FrameRange> BlockOfRange(FrameRange range, const ChunkChoice& chunk) {
   const int64_t frames = int64_t{range.last} - range.first + 1;
   const int64_t begin = range.first + chunk.index * frames / chunk.count;
   const int64_t end = range.first + (chunk.index + 1) * frames / chunk.count;  // one past the block
@@ -78,7 +78,7 @@ std::optional<FrameRange> BlockOfRange(FrameRange range, const ChunkSpec& chunk)
   return FrameRange{static_cast<int32_t>(begin), static_cast<int32_t>(end - 1)};
 }
 
-std::string ChunkText(const ChunkSpec& chunk) {
+std::string ChunkText(const ChunkChoice& chunk) {
   return std::to_string(chunk.index) + "/" + std::to_string(chunk.count);
 }
 
@@ -95,7 +95,7 @@ void RequireSequenceOutput(const std::string& flag, const std::optional<std::str
   throw UsageError(flag + " needs " + example + ", not the single image '" + *out + "'");
 }
 
-std::string BlockNote(const ChunkSpec& chunk, FrameRange whole, const std::optional<FrameRange>& block) {
+std::string BlockNote(const ChunkChoice& chunk, FrameRange whole, const std::optional<FrameRange>& block) {
   std::string note = "block " + ChunkText(chunk) + " of frames " + std::to_string(whole.first) + "-" +
                      std::to_string(whole.last);
   if (!block) return note + " is empty: nothing to render";

@@ -25,7 +25,7 @@
 
 namespace brivane_cli {
 
-struct ChunkSpec {
+struct ChunkChoice {
   int64_t index = 0;  // K, 0 <= K < N
   int64_t count = 1;  // N, 1 <= N <= INT32_MAX
   bool fromSlurm = false;
@@ -41,13 +41,13 @@ std::optional<std::string> ProcessEnvironment(const std::string& name);
 
 // "K/N" or "auto" (read from `environment`). Throws a usage CliError naming
 // `flag`, or the variable that is missing or wrong.
-ChunkSpec ParseChunk(const std::string& flag, const std::string& text, const EnvironmentLookup& environment);
+ChunkChoice ParseChunk(const std::string& flag, const std::string& text, const EnvironmentLookup& environment);
 
 // Block `chunk.index` of `chunk.count` over `range`; nullopt when it is empty.
-std::optional<FrameRange> BlockOfRange(FrameRange range, const ChunkSpec& chunk);
+std::optional<FrameRange> BlockOfRange(FrameRange range, const ChunkChoice& chunk);
 
 // "3/8", as the user would write it.
-std::string ChunkText(const ChunkSpec& chunk);
+std::string ChunkText(const ChunkChoice& chunk);
 
 
 // Throws a usage CliError unless `out` names an image sequence: what `flag`
@@ -57,6 +57,6 @@ void RequireSequenceOutput(const std::string& flag, const std::optional<std::str
 
 // The line a block's task logs: "block 3/8 of frames 0-95: frames 36-47", or
 // "... is empty: nothing to render".
-std::string BlockNote(const ChunkSpec& chunk, FrameRange whole, const std::optional<FrameRange>& block);
+std::string BlockNote(const ChunkChoice& chunk, FrameRange whole, const std::optional<FrameRange>& block);
 
 }  // namespace brivane_cli

@@ -39,7 +39,7 @@ struct RenderSettings {
   std::map<int, SliderSetting> sliders;
   bool checksum = false;
   bool quiet = false;
-  std::optional<ChunkSpec> chunk;
+  std::optional<ChunkChoice> chunk;
   bool skipExisting = false;
 };
 

@@ -30,16 +30,16 @@ TEST(ImageReadTest, ColourThenAlphaWhateverTheFileHolds) {
     const int channels = static_cast<int>(c.channelNames.size());
     SCOPED_TRACE(std::to_string(channels) + " channels, alpha " + std::to_string(c.alphaChannel));
     constexpr int kWidth = 3, kHeight = 2;
-    OIIO::ImageSpec spec(kWidth, kHeight, channels, OIIO::TypeDesc::UINT16);
-    spec.channelnames = c.channelNames;
-    spec.alpha_channel = c.alphaChannel;
+    OIIO::ImageSpec imageSpec(kWidth, kHeight, channels, OIIO::TypeDesc::UINT16);
+    imageSpec.channelnames = c.channelNames;
+    imageSpec.alpha_channel = c.alphaChannel;
     // Sample (pixel p, channel k) holds 100 p + k + 1: each tells where it came from.
     std::vector<uint16_t> samples;
     for (int p = 0; p < kWidth * kHeight; ++p)
       for (int k = 0; k < channels; ++k) samples.push_back(static_cast<uint16_t>(100 * p + k + 1));
     const std::string path = dir / "many.tif";
     auto output = OIIO::ImageOutput::create(path);
-    ASSERT_TRUE(output && output->open(path, spec) && output->write_image(OIIO::TypeDesc::UINT16, samples.data()) &&
+    ASSERT_TRUE(output && output->open(path, imageSpec) && output->write_image(OIIO::TypeDesc::UINT16, samples.data()) &&
                 output->close());
 
     const Image image = ReadImage(path);

@@ -107,7 +107,7 @@ TEST(ChunkTest, ExplicitBlocksAndSlurmArrayTasks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    const ChunkSpec chunk = ParseChunk("--chunk", c.text, LookupIn(c.environment));
+    const ChunkChoice chunk = ParseChunk("--chunk", c.text, LookupIn(c.environment));
     EXPECT_EQ(chunk.index, c.index);
     EXPECT_EQ(chunk.count, c.count);
     EXPECT_EQ(chunk.fromSlurm, std::string(c.text) == "auto");
