@@ -9,11 +9,11 @@
 namespace brivane_cli {
 namespace {
 
-bool IsWholeFrame(const std::string& path, int32_t width, int32_t height, hostsim::Depth depth) {
+bool IsWholeFrame(const std::string& path, int32_t width, int32_t height, brivane_host::Depth depth) {
   try {
     const Image image = ReadImage(path);
     // 16-bit renders may be stored as floats (OpenEXR); 8-bit ones never are.
-    const bool depthMatches = (image.type == SampleType::kUInt8) == (depth == hostsim::Depth::k8);
+    const bool depthMatches = (image.type == SampleType::kUInt8) == (depth == brivane_host::Depth::k8);
     return image.width == width && image.height == height && depthMatches;
   } catch (const CliError&) {
     return false;  // unreadable: rendered again, and replaced whole
@@ -23,7 +23,7 @@ bool IsWholeFrame(const std::string& path, int32_t width, int32_t height, hostsi
 }  // namespace
 
 CompleteFrames CompleteFrames::Find(const std::string& pattern, FrameRange frames, int32_t width, int32_t height,
-                                    hostsim::Depth depth) {
+                                    brivane_host::Depth depth) {
   const std::optional<FramePattern> sequence = FramePattern::Find(pattern);
   CompleteFrames complete;
   if (!sequence) return complete;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/pixel_buffer.h"
+#include "brivane_host/pixel_buffer.h"
 #include "value_parsing.h"
 
 namespace brivane_cli {
@@ -21,7 +21,7 @@ class CompleteFrames {
   // The frames of `frames` whose file of the sequence `pattern` decodes as a
   // `width` x `height` image of the render's `depth`.
   static CompleteFrames Find(const std::string& pattern, FrameRange frames, int32_t width, int32_t height,
-                             hostsim::Depth depth);
+                             brivane_host::Depth depth);
 
   bool Contains(int32_t frame) const;
   int64_t count() const { return static_cast<int64_t>(frames_.size()); }

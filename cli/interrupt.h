@@ -1,4 +1,4 @@
-// Ctrl-C and SIGTERM. The first signal only raises a flag: the stand-in host
+// Ctrl-C and SIGTERM. The first signal only raises a flag: the host
 // answers the plug-in's CheckAbort and ReportProgress with a non-zero code
 // while the flag is up, the render loop discards the frame in progress and
 // stops. A second signal ends the run at once, from the handler: children

@@ -29,7 +29,7 @@ std::string PluginFailure(const std::string& what, int32_t code, const HostOutpu
   return line;
 }
 
-int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const std::atomic<bool>& cancelled,
+int RunRenderCommand(brivane_host::Host& host, const RenderRequest& request, const std::atomic<bool>& cancelled,
                      std::ostream& checksums, const RenderHooks& hooks) {
   const RenderSettings settings = ParseRenderSettings(request);
   CheckSliderRanges(settings.sliders, host.declaredParams());

@@ -35,9 +35,9 @@ RenderLayout LayoutFor(int64_t frameCount, int32_t jobs, bool outputToWriter, bo
 
 struct RenderWorkers::Worker {
   int index = 0;
-  hostsim::Host* host = nullptr;
+  brivane_host::Host* host = nullptr;
   std::atomic<FrameSlot*> slot{nullptr};  // the frame in progress, for its progress reports
-  std::optional<hostsim::PixelBuffer> out;  // its frame buffer, made on its own thread
+  std::optional<brivane_host::PixelBuffer> out;  // its frame buffer, made on its own thread
   std::vector<uint8_t> canonical;           // the bytes it hashes, kept from frame to frame
   SinkScratch scratch;                      // what it prepares the output's frames with
 };
@@ -45,14 +45,14 @@ struct RenderWorkers::Worker {
 // Sends sequence set-down however the run ends.
 class RenderWorkers::SequenceGuard {
  public:
-  explicit SequenceGuard(hostsim::Host& host) : host_(host) {
+  explicit SequenceGuard(brivane_host::Host& host) : host_(host) {
     const int32_t code = host_.SequenceSetup();
     if (code != 0) throw CliError(PluginFailure("sequence setup", code, host_.output()));
   }
   ~SequenceGuard() { host_.SequenceSetdown(); }
 
  private:
-  hostsim::Host& host_;
+  brivane_host::Host& host_;
 };
 
 // The host's cancel flag and progress observer refer to this run: they are
@@ -71,17 +71,17 @@ class RenderWorkers::HooksGuard {
   }
 
  private:
-  hostsim::Host& host_;
+  brivane_host::Host& host_;
 };
 
-RenderWorkers::RenderWorkers(hostsim::Host& firstHost, FrameSource& source, const RenderPlan& plan, int32_t jobs,
+RenderWorkers::RenderWorkers(brivane_host::Host& firstHost, FrameSource& source, const RenderPlan& plan, int32_t jobs,
                              const FrameSink* sink, const std::atomic<bool>& cancelled, bool checksums,
                              const RenderHooks& hooks, std::function<bool(int32_t)> skip)
     : plan_(plan), sink_(sink), cancelled_(cancelled), checksums_(checksums), hooks_(hooks), skip_(std::move(skip)) {
   for (int32_t w = 0; w < jobs; ++w) {
-    hostsim::Host* host = &firstHost;
+    brivane_host::Host* host = &firstHost;
     if (w > 0) {
-      extraHosts_.push_back(std::make_unique<hostsim::Host>(firstHost.library()));
+      extraHosts_.push_back(std::make_unique<brivane_host::Host>(firstHost.library()));
       host = extraHosts_.back().get();
       SetUpEffect(*host);
     }
@@ -134,10 +134,10 @@ bool RenderWorkers::RenderFrame(Worker& worker, int64_t index) {
       schedule_->Publish(index);
       return true;
     }
-    hostsim::PixelBuffer* layer = feed_->LayerFor(worker.index, frame);
+    brivane_host::PixelBuffer* layer = feed_->LayerFor(worker.index, frame);
     if (layer == nullptr) return false;
     if (!worker.out) worker.out.emplace(plan_.layerWidth, plan_.layerHeight, plan_.depth);
-    hostsim::PixelBuffer& out = *worker.out;
+    brivane_host::PixelBuffer& out = *worker.out;
     worker.slot = slot;
     const int32_t code = worker.host->Render(plan_.TimingFor(frame), *layer, out);
     worker.slot = nullptr;

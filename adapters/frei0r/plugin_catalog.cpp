@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "effect_host.h"
+#include "brivane_host/host.h"
 
 namespace brivane_frei0r {
 
@@ -31,14 +31,14 @@ std::unique_ptr<PluginCatalog> LoadCatalog(const std::string& path) {
   catalog->libraryPath = path;
   std::vector<ParamRecord> sliders;
   try {
-    auto library = std::make_unique<hostsim::PluginLibrary>(path);
-    brivane_adapter::EffectHost probe(library->mainEntry());
+    auto library = std::make_unique<brivane_host::PluginLibrary>(path);
+    brivane_host::Host probe(*library);
     if (const int32_t code = probe.GlobalSetup(); code != 0) {
       catalog->failure = SetupFailure(path, "global setup", code, probe.output());
     } else if (const int32_t code = probe.ParamSetup(); code != 0) {
       catalog->failure = SetupFailure(path, "parameter setup", code, probe.output());
     } else {
-      for (int i = 1; i <= probe.sliderCount(); ++i) sliders.push_back(probe.declared(i));
+      sliders = probe.declaredParams();
       catalog->library = std::move(library);
     }
   } catch (const std::exception& error) {
