@@ -93,7 +93,7 @@ int32_t Host::Render(const FrameTiming& timing, const PixelWorld& layer, PixelWo
 
   currentLayer_ = layer;
   const auto sent = declared_.size() + 1;
-  for (size_t index = 0; index < renderRecords_.size(); ++index) {
+  for (size_t index = 0; index < renderParams_.size(); ++index) {
     if (index < sent) {
       FillRecord(static_cast<int32_t>(index), timing.currentTime, timing.timeScale, renderRecords_[index]);
       renderParams_[index] = &renderRecords_[index];

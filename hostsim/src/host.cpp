@@ -47,8 +47,8 @@ bool Host::Intercept(const brivane_host::CallbackCall& call, int32_t* code) {
   current_->text.clear();
   if (!CountAndCheckFailure(call.callback, code)) return false;
   current_->result = *code;
-  // The effect checks a record in even when its checkout was refused: that
-  // checkin is no problem.
+  // The effect checks a record in even when its checkout was refused (here
+  // or by the host): that checkin is no problem.
   if (call.callback == Callback::CheckoutParam && call.record != nullptr) {
     try {
       checkouts_.push_back({call.record, call.args[0], call.args[1], true});
@@ -69,7 +69,9 @@ void Host::Answered(const brivane_host::CallbackCall& call, int64_t result, cons
   try {
     switch (call.callback) {
       case Callback::CheckoutParam:
-        if (result == kHostCodeOk) checkouts_.push_back({call.record, call.args[0], call.args[1], false});
+        if (call.record != nullptr) {
+          checkouts_.push_back({call.record, call.args[0], call.args[1], result != kHostCodeOk});
+        }
         break;
       case Callback::CheckinParam:
         if (result == kHostCodeOk) {

@@ -38,10 +38,6 @@
 
 #include "fuzz_picks.h"
 #include "hostsim/host.h"
-#include "hostsim/keyframes.h"
-#include "hostsim/pixel_buffer.h"
-#include "hostsim/plugin_library.h"
-#include "hostsim/registration.h"
 #include "params/slider_value.h"
 
 namespace brivane_fuzz {

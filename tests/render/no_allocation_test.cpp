@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "host/host_abi.h"
-#include "hostsim/plugin_library.h"
+#include "brivane_host/plugin_library.h"
 
 #include "support/counting_allocator.h"
 
@@ -80,7 +80,7 @@ const HostUtilities kUtilities = {CopyPixels, NewHandle, LockHandle, UnlockHandl
                                   HostCos,    HostSqrt,  HostSprintf, HostStrcpy};
 
 TEST(NoAllocation, RenderTakesNothingFromTheHeapAndReturnsEveryRecord) {
-  hostsim::PluginLibrary library(BRIVANE_PLUGIN_PATH);
+  brivane_host::PluginLibrary library(BRIVANE_PLUGIN_PATH);
   const MainEntryFn mainEntry = library.mainEntry();
   MiniHost host;
   gHost = &host;

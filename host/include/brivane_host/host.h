@@ -95,8 +95,8 @@ class Host {
   // Fills the time, scale and quality fields of input() from `timing` and
   // sends the render command: index 0 is `layer`, 1..N the N declared
   // sliders with their values at timing.currentTime, as a real host hands
-  // over what was declared; the entries past them are null. Both worlds stay
-  // the caller's.
+  // over what was declared; the entries past them are null, one at least.
+  // Both worlds stay the caller's.
   int32_t Render(const FrameTiming& timing, const PixelWorld& layer, PixelWorld& out);
   int32_t Render(const FrameTiming& timing, const PixelBuffer& layer, PixelBuffer& out) {
     return Render(timing, layer.world(), out.world());
@@ -184,7 +184,7 @@ class Host {
   std::array<SliderSource, kSliderCapacity> sources_{};
   PixelWorld currentLayer_{};  // the layer of the render being sent
   std::array<ParamRecord, kSliderCapacity + 1> renderRecords_{};
-  std::array<ParamRecord*, kSliderCapacity + 1> renderParams_{};
+  std::array<ParamRecord*, kSliderCapacity + 2> renderParams_{};  // a null entry after the last, always
 
   std::vector<std::unique_ptr<Handle>> handles_;  // never shrinks: disposed slots stay known
   uint64_t nextHandleId_ = 1;

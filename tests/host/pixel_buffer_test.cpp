@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "hostsim/pixel_buffer.h"
+#include "brivane_host/pixel_buffer.h"
 
-namespace hostsim {
+namespace brivane_host {
 namespace {
 
 struct Layout {
@@ -152,4 +152,4 @@ TEST(PixelBuffer, RejectsBadSizesAndOutOfRangeAccess) {
 }
 
 }  // namespace
-}  // namespace hostsim
+}  // namespace brivane_host

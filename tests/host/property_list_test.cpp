@@ -5,9 +5,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "hostsim/property_list.h"
+#include "brivane_host/property_list.h"
 
-namespace hostsim {
+namespace brivane_host {
 namespace {
 
 using ::testing::ElementsAre;
@@ -109,7 +109,7 @@ TEST(ParsePropertyList, RejectsMalformedLists) {
 }
 
 TEST(ReadPropertyListFromFile, FindsTheSectionInALibraryFile) {
-  const std::vector<uint8_t> bytes = ReadPropertyListFromFile(HOSTSIM_FAKE_PLUGIN_PATH);
+  const std::vector<uint8_t> bytes = ReadPropertyListFromFile(HOST_FAKE_PLUGIN_PATH);
   const std::vector<Property> properties = ParsePropertyList(bytes);
   ASSERT_EQ(properties.size(), 2u);
   EXPECT_EQ(FourCC(properties[0].key), "kind");
@@ -120,16 +120,16 @@ TEST(ReadPropertyListFromFile, FindsTheSectionInALibraryFile) {
 
 TEST(ReadPropertyListFromFile, FilesWithoutAListAreRejectedClearly) {
   const std::filesystem::path notElf =
-      std::filesystem::temp_directory_path() / "hostsim_not_a_library.bin";
+      std::filesystem::temp_directory_path() / "brivane_host_not_a_library.bin";
   {
     std::ofstream file(notElf, std::ios::binary);
     file << "this is no library";
   }
   // A real library cut short: its section header table lies past the end.
   const std::filesystem::path cutShort =
-      std::filesystem::temp_directory_path() / "hostsim_cut_short.so";
+      std::filesystem::temp_directory_path() / "brivane_host_cut_short.so";
   {
-    std::ifstream whole(HOSTSIM_FAKE_PLUGIN_PATH, std::ios::binary);
+    std::ifstream whole(HOST_FAKE_PLUGIN_PATH, std::ios::binary);
     std::vector<char> head(200);
     whole.read(head.data(), static_cast<std::streamsize>(head.size()));
     std::ofstream file(cutShort, std::ios::binary);
@@ -161,4 +161,4 @@ TEST(ReadPropertyListFromFile, FilesWithoutAListAreRejectedClearly) {
 }
 
 }  // namespace
-}  // namespace hostsim
+}  // namespace brivane_host

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <limits>
 
-#include "hostsim/keyframes.h"
+#include "brivane_host/keyframes.h"
 
-namespace hostsim {
+namespace brivane_host {
 namespace {
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
@@ -101,4 +101,4 @@ TEST(SliderTrack, RejectsUnusableKeyframes) {
 }
 
 }  // namespace
-}  // namespace hostsim
+}  // namespace brivane_host

@@ -1,10 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "hostsim/plugin_library.h"
-#include "hostsim/registration.h"
+#include "brivane_host/plugin_library.h"
+#include "brivane_host/registration.h"
 
-namespace hostsim {
+namespace brivane_host {
 namespace {
 
 using ::testing::HasSubstr;
@@ -38,7 +38,7 @@ TEST(PluginLibrary, RealPluginResolvesBothExports) {
 }
 
 TEST(Registration, RecordsEveryArgumentAndPassesTheCodeBack) {
-  PluginLibrary library(HOSTSIM_FAKE_PLUGIN_PATH);
+  PluginLibrary library(HOST_FAKE_PLUGIN_PATH);
   int hostRef = 0;
   const RegistrationResult result = QueryRegistration(library, &hostRef, 9);
   EXPECT_EQ(result.code, 9);
@@ -57,4 +57,4 @@ TEST(Registration, RecordsEveryArgumentAndPassesTheCodeBack) {
 }
 
 }  // namespace
-}  // namespace hostsim
+}  // namespace brivane_host
