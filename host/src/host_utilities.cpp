@@ -126,22 +126,21 @@ int32_t Host::OnCopyPixels(void* effectRef, const PixelWorld* source, PixelWorld
 
 // Only an observed host comes here (detail::Utilities): the maths of a host
 // without an observer go straight to the C library.
-double Host::OnHostCos(double radians) {
-  const CallbackCall call{Callback::HostCos};
+double Host::ObservedMaths(Callback callback, double (*maths)(double), double x) {
+  const CallbackCall call{callback};
   int32_t code = 0;
   if (Intercepted(call, &code)) return code;
-  const double result = std::cos(radians);
+  const double result = maths(x);
   Answer(call, 0);
   return result;
 }
 
+double Host::OnHostCos(double radians) {
+  return ObservedMaths(Callback::HostCos, [](double x) { return std::cos(x); }, radians);
+}
+
 double Host::OnHostSqrt(double value) {
-  const CallbackCall call{Callback::HostSqrt};
-  int32_t code = 0;
-  if (Intercepted(call, &code)) return code;
-  const double result = std::sqrt(value);
-  Answer(call, 0);
-  return result;
+  return ObservedMaths(Callback::HostSqrt, [](double x) { return std::sqrt(x); }, value);
 }
 
 int32_t Host::OnHostSprintf(char* buffer, const char* format, va_list args) {

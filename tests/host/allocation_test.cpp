@@ -62,13 +62,7 @@ TEST(HostAllocation, FramesTakeNothingFromTheHeap) {
   EXPECT_GT(reports, 0);
   EXPECT_EQ(host.SequenceSetdown(), 0);
 
-  // The counter itself sees an allocation made inside the window.
-  gAllocations = 0;
-  gCounting = true;
-  void* probe = std::malloc(16);
-  gCounting = false;
-  std::free(probe);
-  EXPECT_EQ(gAllocations.load(), 1);
+  EXPECT_TRUE(CounterSeesAnAllocation());
 #endif
 }
 

@@ -134,13 +134,7 @@ TEST(NoAllocation, RenderTakesNothingFromTheHeapAndReturnsEveryRecord) {
   EXPECT_GT(host.checkouts, 0);
   ASSERT_EQ(mainEntry(kCommandSequenceSetdown, &input, &output, nullptr, nullptr, nullptr), 0);
 
-  // The counter itself sees an allocation made inside the window.
-  gAllocations = 0;
-  gCounting = true;
-  void* probe = std::malloc(16);
-  gCounting = false;
-  std::free(probe);
-  EXPECT_EQ(gAllocations.load(), 1);
+  EXPECT_TRUE(CounterSeesAnAllocation());
 }
 
 #else

@@ -166,6 +166,7 @@ class Host {
   int32_t RawAt(int index, int32_t time, uint32_t timeScale) const;
   int32_t CancelCode() const;
   Handle* FindHandle(MemHandle handle) const;
+  double ObservedMaths(Callback callback, double (*maths)(double), double x);
 
   // The observer's side of a callback; each does nothing without one.
   bool Intercepted(const CallbackCall& call, int32_t* code) const;
