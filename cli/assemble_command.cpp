@@ -81,8 +81,9 @@ int RunAssembleCommand(const AssembleRequest& request, const std::atomic<bool>& 
   if (cancelled) return InterruptExitCode();
   // The depth `brivane render` gives such frames by default, so that the
   // encoder is fed what a render from the same pixels feeds it.
+  using brivane_host::Depth;
   brivane_host::PixelBuffer frame(header.width, header.height,
-                             header.type == SampleType::kUInt8 ? brivane_host::Depth::k8 : brivane_host::Depth::k16);
+                                  header.type == SampleType::kUInt8 ? Depth::k8 : Depth::k16);
   VideoWriter writer(request.out, header.width, header.height, rate);
   std::vector<uint8_t> bytes;
   int64_t joined = 0;

@@ -175,7 +175,8 @@ bool PrintRegistration(brivane_host::Host& host, const GlobalSetupAnswer& setup,
   std::optional<Facts> listed;
   std::string listError;
   try {
-    listed = FromPropertyList(brivane_host::ParsePropertyList(brivane_host::ReadPropertyListFromFile(host.library().path())));
+    listed = FromPropertyList(
+        brivane_host::ParsePropertyList(brivane_host::ReadPropertyListFromFile(host.library().path())));
   } catch (const brivane_host::HostError& error) {
     listError = error.what();
   }

@@ -104,7 +104,8 @@ RenderPlan ResolvePlan(const RenderSettings& settings, const SourceFacts& source
       for (const KeyframePoint& key : setting.keys) keys.push_back({key.frame, key.value});
       plan.sliders.insert_or_assign(index, brivane_host::SliderTrack::Keyframed(std::move(keys), plan.frameDuration));
     } else {
-      plan.sliders.insert_or_assign(index, brivane_host::SliderTrack::Constant(brivane_host::RawFromValue(setting.constant)));
+      plan.sliders.insert_or_assign(index,
+                                    brivane_host::SliderTrack::Constant(brivane_host::RawFromValue(setting.constant)));
     }
   }
   return plan;

@@ -84,7 +84,9 @@ void Host::Answered(const brivane_host::CallbackCall& call, int64_t result, cons
         }
         break;
       case Callback::NewHandle:
-        if (fill_ && call.handle != nullptr) std::memset(BlockOf(call.handle), *fill_, static_cast<size_t>(call.args[0]));
+        if (fill_ && call.handle != nullptr) {
+          std::memset(BlockOf(call.handle), *fill_, static_cast<size_t>(call.args[0]));
+        }
         break;
       default:
         break;

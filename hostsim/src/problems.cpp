@@ -29,13 +29,13 @@ std::string Describe(const brivane_host::CallbackCall& call, const Misuse& misus
     case Misuse::kNullHandle: return name + " of a null handle";
     case Misuse::kUnknownHandle: return name + " of an unknown handle";
     case Misuse::kDisposedHandle:
-      return call.callback == Callback::DisposeHandle ? name + " of " + HandleName(call) + ", which was already disposed"
-                                                      : name + " of " + HandleName(call) + " after it was disposed";
+      return name + " of " + HandleName(call) +
+             (call.callback == Callback::DisposeHandle ? ", which was already disposed" : " after it was disposed");
     case Misuse::kNotLocked: return name + " of " + HandleName(call) + ", which is not locked";
     case Misuse::kDisposedWhileLocked:
       return name + " of " + HandleName(call) + " while it is locked " + detail + " time(s)";
     case Misuse::kNullText:
-      return name + (call.callback == Callback::HostSprintf ? " with a null buffer or format" : " with a null buffer or text");
+      return name + " with a null buffer or " + (call.callback == Callback::HostSprintf ? "format" : "text");
     case Misuse::kTextTooLong: return name + " result of " + detail + " characters is refused";
     case Misuse::kProgressObserverThrew: return "the progress observer threw";
   }

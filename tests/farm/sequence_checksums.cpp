@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
     const FrameRange frames = ParseFrameRange("frames", argv[2]);
     for (int32_t frame = frames.first;; ++frame) {
       const Image image = ReadImage(pattern->Format(frame));
+      using brivane_host::Depth;
       brivane_host::PixelBuffer pixels(image.width, image.height,
-                                  image.type == SampleType::kUInt8 ? brivane_host::Depth::k8 : brivane_host::Depth::k16);
+                                       image.type == SampleType::kUInt8 ? Depth::k8 : Depth::k16);
       FillLayer(image, DownsampleFactors{}, pixels.world());
       std::printf("%d %s\n", frame, Sha256Hex(pixels.CanonicalBytes()).c_str());
       if (frame == frames.last) break;
