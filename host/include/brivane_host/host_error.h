@@ -1,4 +1,4 @@
-// The one exception type of the stand-in host: a failure to load, read or
+// The one exception type of the host: a failure to load, read or
 // drive the plug-in, told in one line.
 #pragma once
 
