@@ -96,7 +96,8 @@ class Host {
   // sends the render command: index 0 is `layer`, 1..N the N declared
   // sliders with their values at timing.currentTime, as a real host hands
   // over what was declared; the entries past them are null, one at least.
-  // Both worlds stay the caller's.
+  // Both worlds stay the caller's. A sampler that throws for the current time
+  // leaves by the same exception, before anything is sent.
   int32_t Render(const FrameTiming& timing, const PixelWorld& layer, PixelWorld& out);
   int32_t Render(const FrameTiming& timing, const PixelBuffer& layer, PixelBuffer& out) {
     return Render(timing, layer.world(), out.world());
