@@ -8,6 +8,7 @@
 // a resume says how many frames it rendered again for their history.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,14 +99,17 @@ std::string AgainLine(int frames) {
          " rendered again to continue the motion history\n";
 }
 
-// Each line of `lines` ("FRAME HASH") must be the in-order one for its frame.
-void ExpectInOrderFrames(const std::vector<std::string>& lines, const std::vector<std::string>& inOrder,
-                         size_t expectedCount) {
-  EXPECT_EQ(lines.size(), expectedCount);
-  for (const std::string& line : lines) {
-    const auto match = std::find(inOrder.begin(), inOrder.end(), line);
-    EXPECT_NE(match, inOrder.end()) << "frame " << line.substr(0, line.find(' ')) << " differs from the in-order render";
+// The frames of checksum lines ("FRAME HASH") that are not the in-order
+// ones, and those missing or repeated.
+std::string Mismatches(const std::string& out, const std::vector<std::string>& inOrder) {
+  const std::vector<std::string> lines = Lines(out);
+  std::string differ;
+  for (size_t i = 0; i < std::max(lines.size(), inOrder.size()); ++i) {
+    if (i < lines.size() && i < inOrder.size() && lines[i] == inOrder[i]) continue;
+    const std::string& line = i < lines.size() ? lines[i] : inOrder[i];
+    differ += (differ.empty() ? "frame " : ", ") + line.substr(0, line.find(' '));
   }
+  return differ;
 }
 
 class HistorySplitsTest : public ::testing::TestWithParam<size_t> {};
@@ -124,7 +128,7 @@ TEST_P(HistorySplitsTest, EverySplitGivesTheInOrderFrames) {
     const RunResult run = RunBrivane(
         Render(plan, jobs.empty() ? std::vector<std::string>{"--checksum"} : std::vector<std::string>{"--checksum", "--jobs", jobs}));
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(Lines(run.out), inOrder);
+    EXPECT_EQ(Mismatches(run.out, inOrder), "");
     EXPECT_EQ(run.err, "");
   }
 
@@ -138,7 +142,7 @@ TEST_P(HistorySplitsTest, EverySplitGivesTheInOrderFrames) {
       ASSERT_EQ(block.exitCode, 0) << block.err;
       all += block.out;
     }
-    EXPECT_EQ(Lines(all), inOrder) << count << " blocks";
+    EXPECT_EQ(Mismatches(all, inOrder), "") << count << " blocks";
   }
   std::string tasks;
   for (int id = 1; id <= 3; ++id) {
@@ -151,7 +155,7 @@ TEST_P(HistorySplitsTest, EverySplitGivesTheInOrderFrames) {
     ASSERT_EQ(task.exitCode, 0) << task.err;
     tasks += task.out;
   }
-  EXPECT_EQ(Lines(tasks), inOrder) << "a Slurm array of 3 tasks";
+  EXPECT_EQ(Mismatches(tasks, inOrder), "") << "a Slurm array of 3 tasks";
 
   // A resume that finds one frame missing renders it, and its history.
   ScratchDir shot;
@@ -161,8 +165,11 @@ TEST_P(HistorySplitsTest, EverySplitGivesTheInOrderFrames) {
   fs::remove(FrameName(shot, plan.resumeFrame));
   const RunResult resume = RunBrivane(Render(plan, {"--skip-existing", "--checksum", "--out", pattern}));
   ASSERT_EQ(resume.exitCode, 0) << resume.err;
-  ExpectInOrderFrames(Lines(resume.out), inOrder, 1);
-  EXPECT_EQ(resume.out.substr(0, resume.out.find(' ')), std::to_string(plan.resumeFrame));
+  const auto rendered = std::find_if(inOrder.begin(), inOrder.end(), [&](const std::string& line) {
+    return line.rfind(std::to_string(plan.resumeFrame) + " ", 0) == 0;
+  });
+  ASSERT_NE(rendered, inOrder.end());
+  EXPECT_EQ(resume.out, *rendered + "\n");
   EXPECT_TRUE(ReadFile(FrameName(shot, plan.resumeFrame)) == original) << "the file differs from the first render's";
   const size_t skipped = inOrder.size() - 1;
   EXPECT_EQ(resume.err, "brivane: " + std::to_string(skipped) + " of " + std::to_string(inOrder.size()) +
