@@ -53,12 +53,15 @@
 //    cache would let f continue where the in-order run does not (it skipped
 //    the writer in between), it is emptied so that f sums from 0.
 //
-// 6. Nothing of the frame size reaches the cache: the integration reads the
-//    times, the time scale, Speed and Frequency, and the driver stops before
-//    it only for a missing cache, a failed copy, the flake count and the time
-//    test, none of which depends on the buffers. So a frame rendered again
-//    for its history is rendered into 1 x 1 pixels, with the run's own times
-//    and sliders.
+// 6. Nothing of the frame size reaches the cache, nor Amount beyond its sign:
+//    the integration reads the times, the time scale, Speed and Frequency,
+//    and the driver stops before it only for a missing cache, a failed copy,
+//    a flake count that is not positive and the time test, none of which
+//    depends on the buffers. So a frame rendered again for its history (a
+//    writer, by 5) is rendered into 1 x 1 pixels with the run's own times,
+//    Speed and Frequency, and Amount at its smallest positive raw value: the
+//    flake count 2.5 / 65536 passes the driver's test and draws no flake,
+//    which would be work thrown away.
 //
 // Cost. Members of such a chain are writers exactly k >= 2 frames apart with
 // k - 1 frames of Amount 0 or less between each pair, so a chain over n

@@ -19,6 +19,10 @@ namespace brivane_cli {
 // The slider whose value decides whether a frame draws flakes, and so
 // whether its render touches the motion cache.
 inline constexpr int kAmountSlider = 1;
+// The raw Amount a frame rendered again for its history is given: a
+// positive flake count below one flake, so it writes the cache and draws
+// nothing.
+inline constexpr int32_t kDrawlessAmountRaw = 1;
 
 // The track the instances render Amount with: the plan's own, or the value
 // `host` (after ApplySliders) gives, its declared default.
@@ -63,6 +67,7 @@ class MotionHistory {
   // cache: what it must do first.
   HistoryCatchUp CatchUpFor(std::optional<int32_t> cached, int32_t frame) const;
 
+  const hostsim::SliderTrack& amount() const { return amount_; }
   int32_t firstFrame() const { return first_; }
   int32_t stepFrames() const { return stepFrames_; }
 

@@ -196,10 +196,18 @@ bool RenderWorkers::CatchUpHistory(Worker& worker, int32_t frame) {
       throw CliError(PluginFailure("sequence re-setup", code, host.output()));
     worker.cacheFrame.reset();
   }
-  if (!catchUp.replay.empty() && !worker.replayLayer) {
+  if (catchUp.replay.empty()) return true;
+  if (!worker.replayLayer) {
     worker.replayLayer.emplace(1, 1, plan_.depth);
     worker.replayOut.emplace(1, 1, plan_.depth);
   }
+  // Only the cache is wanted of these renders (why this is exact: motion_history.cpp).
+  struct DrawlessAmount {
+    hostsim::Host& host;
+    const hostsim::SliderTrack& amount;
+    ~DrawlessAmount() { host.SetSlider(kAmountSlider, amount); }
+  } drawless{host, history_->amount()};
+  host.SetSlider(kAmountSlider, hostsim::SliderTrack::Constant(kDrawlessAmountRaw));
   for (const int32_t earlier : catchUp.replay) {
     const int32_t code = host.Render(plan_.TimingFor(earlier), *worker.replayLayer, *worker.replayOut);
     if (cancelled_) return false;

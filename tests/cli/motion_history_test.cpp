@@ -5,7 +5,8 @@
 // the cache block and the host's parameter checkouts, and must be what the
 // planner says. An instance that follows the planner's catch-up, from an
 // empty cache or from another frame's, renders each frame with the in-order
-// bytes and cache, the frames it renders again at 1 x 1. The block cuts never
+// bytes and cache, the frames it renders again at 1 x 1 and drawing no flake.
+// The block cuts never
 // start a block inside a chain and move no cut that is already clean.
 #include <gtest/gtest.h>
 
@@ -53,11 +54,14 @@ class Instance {
     ASSERT_EQ(host_.Render(plan_.TimingFor(frame), layer, out), 0) << frame;
     if (!tiny) bytes_ = out.CanonicalBytes();
   }
+  // As a worker does: frames rendered again at 1 x 1 with an Amount that draws nothing.
   void CatchUp(const HistoryCatchUp& catchUp) {
     if (catchUp.reset) {
       EXPECT_EQ(host_.SequenceResetup(), 0);
     }
+    host_.SetSlider(kAmountSlider, hostsim::SliderTrack::Constant(kDrawlessAmountRaw));
     for (const int32_t frame : catchUp.replay) Render(frame, true);
+    host_.SetSlider(kAmountSlider, plan_.sliders.at(kAmountSlider));
   }
 
   CacheBlock Cache() const {
