@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 namespace brivane_frei0r {
 

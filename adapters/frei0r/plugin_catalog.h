@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "filter_params.h"
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "hostsim/plugin_library.h"
 
 namespace brivane_frei0r {

@@ -15,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 namespace brivane_adapter {
 

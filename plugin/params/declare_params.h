@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 // Appends the seven sliders with AddParam, in index order 1 to 7, and then
 // sets paramCount to 8. A refused AddParam ends it at once with that code.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 struct FrameTime {
   int32_t currentTime;    // the time being rendered, in host units

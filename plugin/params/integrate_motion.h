@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "params/frame_time.h"
 
 struct MotionValues {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 // The sums of the last rendered time. The host block is exactly this record.
 struct MotionCache {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 // Checks the record out at `time`, reads its value and always checks it back
 // in. A refused checkout reads as 0.0: the record starts zeroed.

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 enum ParamIndex : int32_t {
   kParamIndexLayer = 0,

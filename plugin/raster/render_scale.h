@@ -6,7 +6,7 @@
 // scaleY the vertical downsample factor.
 #pragma once
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 struct RenderScale {
   double invScaleX, invScaleY;  // scene units per output pixel

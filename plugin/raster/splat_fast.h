@@ -5,7 +5,7 @@
 // the literal form.
 #pragma once
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "raster/blend.h"
 #include "raster/pixel.h"
 #include "raster/raster_path.h"

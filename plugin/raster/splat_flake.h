@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "raster/blend_count.h"
 #include "raster/pixel.h"
 #include "raster/pixel_traits.h"

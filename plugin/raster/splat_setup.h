@@ -7,7 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "raster/render_scale.h"
 #include "raster/truncate.h"
 

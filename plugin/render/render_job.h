@@ -2,7 +2,7 @@
 // The job owns nothing: every record is the host's and outlives it.
 #pragma once
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 struct RenderJob {
   HostInput* hostInput;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "raster/pixel_traits.h"
 #include "raster/raster_path.h"
 #include "raster/render_scale.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "raster/pixel.h"
 
 enum class RowOrder { kTopDown, kBottomUp };

@@ -2,7 +2,7 @@
 // aspect ratio, built as the render driver builds it.
 #pragma once
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "raster/render_scale.h"
 
 inline RenderScale ScaleOf(HostRational across, HostRational down, HostRational aspect) {

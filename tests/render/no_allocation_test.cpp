@@ -13,7 +13,7 @@
 #include <new>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "hostsim/plugin_library.h"
 
 #include "support/counting_allocator.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/about_text.h"
+#include "entry/about_text.h"
 #include "hostsim/host.h"
 #include "plugin_fixture.h"
 

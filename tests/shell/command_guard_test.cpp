@@ -1,5 +1,5 @@
 // The guard every command runs in turns whatever is thrown into a host code.
-#include "host/command_guard.h"
+#include "entry/command_guard.h"
 
 #include <gtest/gtest.h>
 

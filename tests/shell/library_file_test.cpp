@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/property_list.h"
+#include "entry/property_list.h"
 #include "hostsim/host.h"
 #include "hostsim/property_list.h"
 #include "hostsim/registration.h"

@@ -1,5 +1,5 @@
 // The render command's own part: the job it bundles for the driver.
-#include "host/render_command.h"
+#include "entry/render_command.h"
 
 #include <gtest/gtest.h>
 

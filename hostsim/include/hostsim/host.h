@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "hostsim/host_error.h"
 #include "hostsim/keyframes.h"
 #include "hostsim/pixel_buffer.h"

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 // The maker's line of the about text.
 inline constexpr char kCopyrightLine[] = "Copyright 2026 the Brivane developers.";

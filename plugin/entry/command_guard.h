@@ -5,7 +5,7 @@
 #include <exception>
 #include <new>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 // An exception that carries the host code the command should end with.
 // It holds no allocated text, so it can be thrown and caught without the heap

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/plugin_facts.h"
+#include "abi/plugin_facts.h"
 
 inline constexpr uint32_t kPropertyVendor = FourCharCode("8BIM");
 inline constexpr size_t kPropertyListHeaderSize = 10;

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 // Writes version and ORs the capability flags into outFlags, keeping the bits
 // the host had set. Writes nothing else. Returns 0.

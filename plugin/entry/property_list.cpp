@@ -1,7 +1,7 @@
 // Places the property list in the library file. On ELF platforms it is an
 // allocated section named ".pipl", which the host (and binutils) read out of
 // the file; a Windows build writes the same bytes into its resource instead.
-#include "host/property_list.h"
+#include "entry/property_list.h"
 
 #if defined(__ELF__)
 namespace {

@@ -1,4 +1,4 @@
-#include "host/render_command.h"
+#include "entry/render_command.h"
 
 #include "render/render_snow.h"
 

@@ -1,7 +1,7 @@
 // PluginDataEntryFunction2: hands the registration facts to the host.
-#include "host/command_guard.h"
-#include "host/exports.h"
-#include "host/plugin_facts.h"
+#include "entry/command_guard.h"
+#include "entry/exports.h"
+#include "abi/plugin_facts.h"
 
 extern "C" int32_t PluginDataEntryFunction2(void* hostRef, RegistrationCallback callback,
                                             const void* /*hostExtra*/) {

@@ -5,7 +5,7 @@
 //   write_property_list OUTPUT.bin
 #include <cstdio>
 
-#include "host/property_list.h"
+#include "entry/property_list.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

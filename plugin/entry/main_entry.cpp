@@ -1,10 +1,10 @@
 // MainEntry: routes each host command to the part of the effect that answers
 // it, inside the guard that keeps every exception from the host.
-#include "host/about_text.h"
-#include "host/command_guard.h"
-#include "host/exports.h"
-#include "host/global_setup.h"
-#include "host/render_command.h"
+#include "entry/about_text.h"
+#include "entry/command_guard.h"
+#include "entry/exports.h"
+#include "entry/global_setup.h"
+#include "entry/render_command.h"
 #include "params/declare_params.h"
 #include "params/motion_cache.h"
 

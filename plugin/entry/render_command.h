@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "render/render_job.h"
 
 // The job for one render call; highQuality is true exactly when quality is 1.

@@ -1,6 +1,6 @@
-#include "host/global_setup.h"
+#include "entry/global_setup.h"
 
-#include "host/plugin_facts.h"
+#include "abi/plugin_facts.h"
 
 int32_t AnswerGlobalSetup(HostOutput& output) {
   output.version = kVersionWord;

@@ -1,10 +1,10 @@
-#include "host/about_text.h"
+#include "entry/about_text.h"
 
 #include <array>
 #include <cstddef>
 #include <cstring>
 
-#include "host/plugin_facts.h"
+#include "abi/plugin_facts.h"
 
 namespace {
 
