@@ -8,6 +8,8 @@
 #include "raster/pixel_traits.h"
 #include "raster/splat_flake.h"
 
+namespace brivane {
+
 namespace {
 
 constexpr int32_t kSize = 512;
@@ -84,3 +86,5 @@ BENCHMARK(BM_SplatInlined<Pixel16>)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
 BENCHMARK(BM_SplatPointer<Pixel16>)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
 BENCHMARK(BM_SplatInlined<Pixel8>)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
 BENCHMARK(BM_SplatPointer<Pixel8>)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
+
+}  // namespace brivane

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "filter_params.h"
 #include "abi/host_abi.h"
+#include "filter_params.h"
 #include "hostsim/plugin_library.h"
 
 namespace brivane_frei0r {

@@ -6,6 +6,8 @@
 
 #include "abi/plugin_facts.h"
 
+namespace brivane {
+
 namespace {
 
 constexpr char kProductLine[] = "Ostrel Effects HD 1.9.1";
@@ -56,3 +58,5 @@ int32_t ComposeAboutText(const HostInput& input, HostOutput& output) {
   input.utils->HostSprintf(output.message, "%s", composed);
   return kHostCodeOk;
 }
+
+}  // namespace brivane

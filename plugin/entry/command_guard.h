@@ -7,6 +7,8 @@
 
 #include "abi/host_abi.h"
 
+namespace brivane {
+
 // An exception that carries the host code the command should end with.
 // It holds no allocated text, so it can be thrown and caught without the heap
 // beyond the exception object itself.
@@ -34,3 +36,5 @@ int32_t RunGuarded(Command&& command) noexcept {
     return kHostCodeInternal;
   }
 }
+
+}  // namespace brivane

@@ -4,8 +4,8 @@
 
 #include <type_traits>
 
-#include "entry/export_macros.h"
 #include "abi/host_abi.h"
+#include "entry/export_macros.h"
 
 extern "C" {
 

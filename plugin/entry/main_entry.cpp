@@ -8,6 +8,7 @@
 #include "params/declare_params.h"
 #include "params/motion_cache.h"
 
+namespace brivane {
 namespace {
 
 int32_t Dispatch(HostCommand command, HostInput* input, HostOutput* output, ParamRecord** params,
@@ -38,8 +39,9 @@ int32_t Dispatch(HostCommand command, HostInput* input, HostOutput* output, Para
 }
 
 }  // namespace
+}  // namespace brivane
 
 extern "C" int32_t MainEntry(HostCommand command, HostInput* input, HostOutput* output,
                              ParamRecord** params, PixelWorld* outputWorld, void* /*extra*/) {
-  return RunGuarded([&] { return Dispatch(command, input, output, params, outputWorld); });
+  return brivane::RunGuarded([&] { return brivane::Dispatch(command, input, output, params, outputWorld); });
 }

@@ -3,6 +3,8 @@
 // the file; a Windows build writes the same bytes into its resource instead.
 #include "entry/property_list.h"
 
+namespace brivane {
+
 #if defined(__ELF__)
 namespace {
 
@@ -11,3 +13,5 @@ __attribute__((section(".pipl"), used)) constexpr std::array<uint8_t, kPropertyL
 
 }  // namespace
 #endif
+
+}  // namespace brivane

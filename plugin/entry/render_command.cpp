@@ -2,6 +2,8 @@
 
 #include "render/render_snow.h"
 
+namespace brivane {
+
 RenderJob MakeRenderJob(HostInput& input, HostOutput* output, ParamRecord** params,
                         PixelWorld* outputWorld) {
   return RenderJob{&input, output, params, outputWorld, input.quality == 1};
@@ -15,3 +17,5 @@ int32_t RunRenderCommand(HostInput& input, HostOutput* output, ParamRecord** par
   const RenderJob job = MakeRenderJob(input, output, params, outputWorld);
   return RenderSnow(job);
 }
+
+}  // namespace brivane

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstring>
 
+namespace brivane {
+
 namespace {
 
 // One slider as the host is asked to show it. Every number is 16.16 fixed point.
@@ -80,3 +82,5 @@ int32_t DeclareParams(HostInput& input, HostOutput& output) {
   output.paramCount = kParamCount;
   return kHostCodeOk;
 }
+
+}  // namespace brivane

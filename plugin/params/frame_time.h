@@ -6,6 +6,8 @@
 
 #include "abi/host_abi.h"
 
+namespace brivane {
+
 struct FrameTime {
   int32_t currentTime;    // the time being rendered, in host units
   uint32_t timeScale;     // host units per second
@@ -19,3 +21,5 @@ FrameTime ReadFrameTime(const HostInput& input);
 // False when the frame cannot be placed in time: no time scale, no step, or a
 // time before the start. Such a frame shows the source alone.
 bool IsUsableTime(const FrameTime& time);
+
+}  // namespace brivane

@@ -7,6 +7,8 @@
 #include "params/wrapping_time.h"
 #include "raster/truncate.h"
 
+namespace brivane {
+
 namespace {
 
 struct MotionSums {
@@ -78,3 +80,5 @@ int32_t IntegrateMotion(const FrameTime& time, double speed, double frequency,
   motion.swayPhase = ((sums.frequency * kTwoPi) * step) / scale;
   return kHostCodeOk;
 }
+
+}  // namespace brivane

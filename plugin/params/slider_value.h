@@ -6,6 +6,8 @@
 
 #include "abi/host_abi.h"
 
+namespace brivane {
+
 enum ParamIndex : int32_t {
   kParamIndexLayer = 0,
   kParamIndexAmount = 1,
@@ -21,3 +23,5 @@ enum ParamIndex : int32_t {
 constexpr double FixedToDouble(int32_t fixed16) { return static_cast<double>(fixed16) * (1.0 / 65536.0); }
 
 inline double SliderValue(const ParamRecord& record) { return FixedToDouble(record.u.slider.value); }
+
+}  // namespace brivane

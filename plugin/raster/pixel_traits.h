@@ -7,13 +7,15 @@
 #include "raster/blend.h"
 #include "raster/pixel.h"
 
+namespace brivane {
+
 template <class Pixel>
 struct PixelTraits;
 
 template <>
 struct PixelTraits<Pixel8> {
   using Channel = uint8_t;
-  static constexpr int32_t kFullScale = 255;
+  static constexpr int32_t kFullScale = kDepth8.fullScale;
   using BlendFn = BlendFn8;
   using Over = BlendOver8Op;
   using Behind = BlendBehind8Op;
@@ -26,7 +28,7 @@ struct PixelTraits<Pixel8> {
 template <>
 struct PixelTraits<Pixel16> {
   using Channel = uint16_t;
-  static constexpr int32_t kFullScale = 32768;
+  static constexpr int32_t kFullScale = kDepth16.fullScale;
   using BlendFn = BlendFn16;
   using Over = BlendOver16Op;
   using Behind = BlendBehind16Op;
@@ -34,3 +36,5 @@ struct PixelTraits<Pixel16> {
   static constexpr BlendFn kBehind = &BlendBehind16;
   static constexpr uint32_t kWeightMask = 0xFFFFu;
 };
+
+}  // namespace brivane

@@ -8,6 +8,8 @@
 
 #include "abi/host_abi.h"
 
+namespace brivane {
+
 struct RenderScale {
   double invScaleX, invScaleY;  // scene units per output pixel
   float scaleXF, scaleYF;       // output pixels per scene unit, single precision
@@ -17,3 +19,5 @@ struct RenderScale {
 // Reads downsampleX, downsampleY and pixelAspect. Tests nothing: the host gives
 // non-zero rationals (a zero yields infinities, which the rasteriser ignores).
 RenderScale MakeRenderScale(const HostInput& input);
+
+}  // namespace brivane

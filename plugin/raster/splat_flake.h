@@ -14,6 +14,8 @@
 #include "raster/splat_setup.h"
 #include "raster/truncate.h"
 
+namespace brivane {
+
 // Draws the flake through `blend`, called as blend(weighted flake, destination,
 // destination) once for every covered pixel. `Blend` is a functor type (inlined
 // per pixel) or a BlendFn pointer; both give the same pixels.
@@ -58,3 +60,5 @@ void SplatFlake16(const RenderScale& scale, float radius, float centreX, float c
                   Pixel16 flakePixel, const PixelWorld& world, BlendFn16 blend);
 void SplatFlake8(const RenderScale& scale, float radius, float centreX, float centreY,
                  Pixel8 flakePixel, const PixelWorld& world, BlendFn8 blend);
+
+}  // namespace brivane

@@ -11,6 +11,8 @@
 #include "raster/render_scale.h"
 #include "raster/truncate.h"
 
+namespace brivane {
+
 namespace splat_detail {
 
 // A box bound truncated toward zero. Past the int32 range it saturates, which
@@ -98,3 +100,5 @@ inline bool MakeSplatBox(const RenderScale& scale, float radius, float centreX, 
   box->fx0 = px - static_cast<float>(x0);
   return true;
 }
+
+}  // namespace brivane

@@ -15,6 +15,8 @@
 #include "render/snow_scene.h"
 #include "render/still_flakes.h"
 
+namespace brivane {
+
 inline constexpr char kCacheMissingMessage[] = "Brivane cache allocation damaged.";
 inline constexpr double kFlakesPerAmount = 2.5;
 
@@ -84,3 +86,5 @@ int32_t RenderSnowAtDepth(const RenderJob& job, RasterPath raster) {
   if (scene.shutterValue == 0.0) return DrawStillFlakes(scene);
   return DrawFlakeStreaks(scene);
 }
+
+}  // namespace brivane

@@ -4,6 +4,8 @@
 
 #include "abi/host_abi.h"
 
+namespace brivane {
+
 struct RenderJob {
   HostInput* hostInput;
   HostOutput* hostOutput;
@@ -11,3 +13,5 @@ struct RenderJob {
   PixelWorld* outputWorld;
   bool highQuality;  // quality == 1
 };
+
+}  // namespace brivane

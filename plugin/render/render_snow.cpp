@@ -4,6 +4,8 @@
 #include "render/raster_choice.h"
 #include "render/render_driver.h"
 
+namespace brivane {
+
 int32_t RenderSnow16(const RenderJob& job) { return RenderSnowAtDepth<Pixel16>(job, ChooseRasterPath()); }
 
 int32_t RenderSnow8(const RenderJob& job) { return RenderSnowAtDepth<Pixel8>(job, ChooseRasterPath()); }
@@ -29,6 +31,8 @@ bool HasEveryRecord(const RenderJob& job) {
 
 int32_t RenderSnow(const RenderJob& job) {
   if (!HasEveryRecord(job)) return kHostCodeInternal;
-  if ((job.outputWorld->worldFlags & kWorldFlagDeep) != 0) return RenderSnow16(job);
+  if (IsDeep(*job.outputWorld)) return RenderSnow16(job);
   return RenderSnow8(job);
 }
+
+}  // namespace brivane

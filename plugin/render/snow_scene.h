@@ -9,6 +9,8 @@
 #include "raster/render_scale.h"
 #include "raster/truncate.h"
 
+namespace brivane {
+
 // The flake field's geometry, in scene units, shared by both pixel depths.
 struct SceneGeometry {
   double sceneWidth;
@@ -60,3 +62,5 @@ Pixel WhiteAtAlpha(int32_t alpha) {
   constexpr Channel kWhite = static_cast<Channel>(Traits::kFullScale);
   return Pixel{static_cast<Channel>(alpha), kWhite, kWhite, kWhite};
 }
+
+}  // namespace brivane

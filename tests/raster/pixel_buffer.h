@@ -11,6 +11,8 @@
 #include "abi/host_abi.h"
 #include "raster/pixel.h"
 
+namespace brivane {
+
 enum class RowOrder { kTopDown, kBottomUp };
 
 template <class Pixel>
@@ -94,3 +96,5 @@ class PixelBuffer {
   RowOrder order_;
   std::vector<Pixel> storage_;
 };
+
+}  // namespace brivane

@@ -5,6 +5,8 @@
 #include "abi/host_abi.h"
 #include "raster/render_scale.h"
 
+namespace brivane {
+
 inline RenderScale ScaleOf(HostRational across, HostRational down, HostRational aspect) {
   HostInput input{};
   input.downsampleX = across;
@@ -12,3 +14,5 @@ inline RenderScale ScaleOf(HostRational across, HostRational down, HostRational 
   input.pixelAspect = aspect;
   return MakeRenderScale(input);
 }
+
+}  // namespace brivane

@@ -17,6 +17,8 @@
 #include "params/slider_value.h"
 #include "raster/raster_path.h"
 
+namespace brivane {
+
 namespace {
 
 using hostsim::Depth;
@@ -170,3 +172,5 @@ TEST(FrameIdentity, EveryRasteriserFormDrawsTheSameFrames) {
 }
 
 }  // namespace
+
+}  // namespace brivane

@@ -18,6 +18,8 @@
 
 #include "support/counting_allocator.h"
 
+namespace brivane {
+
 namespace {
 
 #if defined(BRIVANE_COUNT_ALLOCATIONS)
@@ -152,3 +154,5 @@ TEST(NoAllocation, RenderTakesNothingFromTheHeapAndReturnsEveryRecord) {
 #endif
 
 }  // namespace
+
+}  // namespace brivane

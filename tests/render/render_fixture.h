@@ -16,6 +16,8 @@
 #include "params/motion_cache.h"
 #include "params/slider_value.h"
 
+namespace brivane {
+
 namespace render_test {
 
 using hostsim::Callback;
@@ -112,3 +114,5 @@ class RenderFixture : public ::testing::Test {
 };
 
 }  // namespace render_test
+
+}  // namespace brivane

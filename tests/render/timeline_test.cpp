@@ -9,6 +9,8 @@
 #include "params/integrate_motion.h"
 #include "render_fixture.h"
 
+namespace brivane {
+
 namespace render_test {
 namespace {
 
@@ -243,3 +245,5 @@ INSTANTIATE_TEST_SUITE_P(Steps, FrameOrderTest, ::testing::Values(1, 100));
 
 }  // namespace
 }  // namespace render_test
+
+}  // namespace brivane

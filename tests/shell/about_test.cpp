@@ -9,6 +9,8 @@
 #include "hostsim/host.h"
 #include "plugin_fixture.h"
 
+namespace brivane {
+
 namespace {
 
 const std::string kAboutText = std::string("Ostrel Effects HD 1.9.1\r") +
@@ -113,3 +115,5 @@ TEST(About, FailingHostSprintfLeavesAWellDefinedMessage) {
 }
 
 }  // namespace
+
+}  // namespace brivane

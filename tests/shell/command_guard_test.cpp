@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace brivane {
+
 namespace {
 
 struct GuardCase {
@@ -35,3 +37,5 @@ TEST(CommandGuard, MapsEachOutcomeToItsHostCode) {
 }
 
 }  // namespace
+
+}  // namespace brivane

@@ -21,6 +21,8 @@
 #include "property_walk.h"
 #include "run_program.h"
 
+namespace brivane {
+
 namespace {
 
 TEST(LibraryFile, ExportsExactlyTheTwoEntryPoints) {
@@ -110,3 +112,5 @@ TEST(LibraryFile, PropertiesTellWhatGlobalSetupAndRegistrationTell) {
 }
 
 }  // namespace
+
+}  // namespace brivane

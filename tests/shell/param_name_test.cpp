@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+namespace brivane {
+
 namespace {
 
 TEST(ParamName, KeepsAtMost31CharactersAndPadsWithNuls) {
@@ -31,3 +33,5 @@ TEST(ParamName, KeepsAtMost31CharactersAndPadsWithNuls) {
 }
 
 }  // namespace
+
+}  // namespace brivane

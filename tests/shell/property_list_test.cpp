@@ -10,6 +10,8 @@
 #include "abi/plugin_facts.h"
 #include "property_walk.h"
 
+namespace brivane {
+
 namespace {
 
 std::vector<uint8_t> Bytes(std::initializer_list<uint8_t> bytes) { return bytes; }
@@ -91,3 +93,5 @@ TEST(PropertyList, RawLengthSteppingLosesItsPlaceAfterTheTwoByteProperty) {
 }
 
 }  // namespace
+
+}  // namespace brivane

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 
+namespace brivane {
+
 namespace {
 
 TEST(RenderCommand, HighQualityExactlyWhenQualityIsOne) {
@@ -34,3 +36,5 @@ TEST(RenderCommand, JobCarriesTheCallsRecords) {
 }
 
 }  // namespace
+
+}  // namespace brivane
