@@ -3,6 +3,7 @@
 #include "params/motion_cache.h"
 #include "params/motion_rates.h"
 #include "params/sample_param.h"
+#include "params/slider_table.h"
 #include "params/slider_value.h"
 #include "params/wrapping_time.h"
 #include "raster/truncate.h"

@@ -7,6 +7,7 @@
 #include "params/frame_time.h"
 #include "params/integrate_motion.h"
 #include "params/motion_cache.h"
+#include "params/slider_table.h"
 #include "params/slider_value.h"
 #include "raster/render_scale.h"
 #include "render/flake_streaks.h"

@@ -1,5 +1,6 @@
 #include "render/render_snow.h"
 
+#include "params/slider_table.h"
 #include "raster/pixel.h"
 #include "render/raster_choice.h"
 #include "render/render_driver.h"
@@ -12,16 +13,15 @@ int32_t RenderSnow8(const RenderJob& job) { return RenderSnowAtDepth<Pixel8>(job
 
 namespace {
 
-constexpr int kParamCount = kParamIndexOpacity + 1;
-
-// A host that leaves out a record of the render call gets an error code rather
-// than a read through a null address.
+// A host that leaves out a record of the render call (the layer or any
+// slider of the table) gets an error code rather than a read through a null
+// address.
 bool HasEveryRecord(const RenderJob& job) {
   if (job.hostInput == nullptr || job.hostOutput == nullptr || job.params == nullptr ||
       job.outputWorld == nullptr || job.hostInput->utils == nullptr) {
     return false;
   }
-  for (int index = 0; index < kParamCount; ++index) {
+  for (int32_t index = 0; index < kParamCount; ++index) {
     if (job.params[index] == nullptr) return false;
   }
   return true;

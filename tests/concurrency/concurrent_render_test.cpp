@@ -17,7 +17,7 @@
 #include "hostsim/pixel_buffer.h"
 #include "hostsim/plugin_library.h"
 #include "hostsim/registration.h"
-#include "params/slider_value.h"
+#include "params/slider_table.h"
 
 namespace {
 

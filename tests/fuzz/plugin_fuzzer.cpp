@@ -42,7 +42,7 @@
 #include "hostsim/pixel_buffer.h"
 #include "hostsim/plugin_library.h"
 #include "hostsim/registration.h"
-#include "params/slider_value.h"
+#include "params/slider_table.h"
 
 namespace brivane_fuzz {
 namespace {
@@ -261,7 +261,7 @@ class Session {
     tracks_.insert_or_assign(index, std::move(track));
   }
 
-  int PickSlider() { return data_.ConsumeIntegralInRange<int>(brivane::kParamIndexAmount, brivane::kParamIndexOpacity); }
+  int PickSlider() { return data_.ConsumeIntegralInRange<int>(1, brivane::kSliderCount); }
 
   void SetConstantSlider() {
     const int index = PickSlider();
@@ -406,7 +406,7 @@ class Session {
   bool DeclaredInOrder() const {
     const std::vector<ParamRecord>& declared = host_.declaredParams();
     if (declared.empty()) return true;
-    if (declared.size() != brivane::kParamIndexOpacity) return false;
+    if (declared.size() != static_cast<size_t>(brivane::kSliderCount)) return false;
     for (size_t i = 0; i < declared.size(); ++i) {
       if (declared[i].paramId != static_cast<int32_t>(i) + 1) return false;
     }

@@ -14,7 +14,7 @@
 #include "hostsim/pixel_buffer.h"
 #include "hostsim/plugin_library.h"
 #include "params/motion_cache.h"
-#include "params/slider_value.h"
+#include "params/slider_table.h"
 
 namespace brivane {
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "params/integrate_motion.h"
+#include "params/slider_value.h"
 #include "render_fixture.h"
 
 namespace brivane {

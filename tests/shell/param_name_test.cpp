@@ -1,5 +1,5 @@
 // The bounded copy of a slider's name into its 32-byte field.
-#include "params/declare_params.h"
+#include "params/slider_record.h"
 
 #include <gtest/gtest.h>
 
