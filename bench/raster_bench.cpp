@@ -24,7 +24,7 @@ struct BenchBuffer {
     using Channel = typename PixelTraits<Pixel>::Channel;
     const Channel half = static_cast<Channel>(PixelTraits<Pixel>::kFullScale / 2);
     for (Pixel& p : pixels) p = Pixel{half, half, half, half};
-    world.worldFlags = sizeof(Pixel) == 8 ? kWorldFlagDeep : 0;
+    world.worldFlags = PixelTraits<Pixel>::kDepth.worldFlags;
     world.data = pixels.data();
     world.rowBytes = static_cast<int64_t>(kSize) * static_cast<int64_t>(sizeof(Pixel));
     world.width = kSize;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "abi/pixel_depth.h"
 #include "raster/blend.h"
 #include "raster/pixel.h"
 
@@ -15,7 +16,8 @@ struct PixelTraits;
 template <>
 struct PixelTraits<Pixel8> {
   using Channel = uint8_t;
-  static constexpr int32_t kFullScale = kDepth8.fullScale;
+  static constexpr PixelDepthFacts kDepth = kDepth8;
+  static constexpr int32_t kFullScale = kDepth.fullScale;
   using BlendFn = BlendFn8;
   using Over = BlendOver8Op;
   using Behind = BlendBehind8Op;
@@ -28,7 +30,8 @@ struct PixelTraits<Pixel8> {
 template <>
 struct PixelTraits<Pixel16> {
   using Channel = uint16_t;
-  static constexpr int32_t kFullScale = kDepth16.fullScale;
+  static constexpr PixelDepthFacts kDepth = kDepth16;
+  static constexpr int32_t kFullScale = kDepth.fullScale;
   using BlendFn = BlendFn16;
   using Over = BlendOver16Op;
   using Behind = BlendBehind16Op;
