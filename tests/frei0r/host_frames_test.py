@@ -11,6 +11,7 @@ Exit 0 passed, 1 failed, 77 skipped (the reason on stdout).
 import argparse
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -193,23 +194,57 @@ class Case:
             raise Failed(f"the broken time was told {len(told)} times, not once:\n{said}")
         print(f"told once: {told[0]}")
 
+    def readme_ffmpeg_filter(self):
+        """The -vf of the README's ffmpeg line, as users copy it."""
+        readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+        for line in open(readme, encoding="utf-8"):
+            match = re.match(r'ffmpeg -i \S+ -vf "([^"]*frei0r=brivane[^"]*)"', line.strip())
+            if match:
+                return match.group(1)
+        raise Failed("the README has no ffmpeg line with frei0r=brivane")
+
     def case_ffmpeg_without_library(self):
+        """However the library is unusable, the README's line runs: the same
+        parameters are declared, frames pass through, and one line says why."""
         self.need_ffmpeg_frei0r()
-        plate = self.plate(160, 90, 25, 4)
-        alone = self.path("alone")
-        os.mkdir(alone)
-        shutil.copy(os.path.join(self.frei0r_dir, "brivane.so"), alone)
-        got, said = self.ffmpeg(plate, "25", "0.5", "passed.rgba", 160, 90, frei0r_path=alone)
         ffmpeg = need("ffmpeg")
-        run([ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-framerate", "25", "-start_number", "0",
-             "-i", plate, "-vf", "format=rgba", "-f", "rawvideo", "-pix_fmt", "rgba", "-y", self.path("plain.rgba")],
-            self.env, self.work)
-        if got != argb_sums(self.path("plain.rgba"), 160, 90):
-            raise Failed("without the plug-in library the frames did not pass through unchanged")
-        told = [line for line in said.splitlines() if line.startswith("brivane frei0r filter:")]
-        if len(told) != 1 or "libbrivane.so" not in told[0] or "pass through unchanged" not in told[0]:
-            raise Failed(f"expected one line naming the missing library, got:\n{said}")
-        print(f"frames passed through; told once: {told[0]}")
+        plate = self.plate(160, 90, 25, 4)
+        vf = self.readme_ffmpeg_filter()
+
+        def through(filter_text, out, frei0r_path):
+            env = dict(self.env)
+            env["FREI0R_PATH"] = frei0r_path
+            done = run([ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "warning", "-framerate", "25",
+                        "-start_number", "0", "-i", plate, "-vf", filter_text, "-f", "rawvideo", "-y",
+                        self.path(out)], env, self.work)
+            return open(self.path(out), "rb").read(), done.stderr
+
+        # The same chain of formats without the filter: what passing through gives.
+        plain, _ = through(",".join(f for f in vf.split(",") if not f.startswith("frei0r=")), "plain.yuv",
+                           self.frei0r_dir)
+        library = os.path.join(self.frei0r_dir, "brivane", "libbrivane.so")
+        states = {
+            "missing": lambda path: None,
+            "empty": lambda path: open(path, "wb").close(),
+            "a folder": lambda path: os.mkdir(path),
+            # The filter itself: a shared library without the plug-in's exports.
+            "lacking the exports": lambda path: shutil.copy(os.path.join(self.frei0r_dir, "brivane.so"), path),
+            # Cut inside its first header; a cut further on is the loader's file check.
+            "cut short": lambda path: open(path, "wb").write(open(library, "rb").read(48)),
+        }
+        for number, (state, make) in enumerate(states.items()):
+            alone = self.path(f"alone{number}")
+            os.makedirs(os.path.join(alone, "brivane"))
+            shutil.copy(os.path.join(self.frei0r_dir, "brivane.so"), alone)
+            beside = os.path.join(alone, "brivane", "libbrivane.so")
+            make(beside)
+            got, said = through(vf, f"passed{number}.yuv", alone)
+            if got != plain:
+                raise Failed(f"library {state}: the README's line did not pass the frames through unchanged")
+            told = [line for line in said.splitlines() if line.startswith("brivane frei0r filter:")]
+            if len(told) != 1 or beside not in told[0] or "pass through unchanged" not in told[0]:
+                raise Failed(f"library {state}: expected one line naming {beside}, got:\n{said}")
+            print(f"library {state}: the README's line passed the frames through; told once: {told[0]}")
 
     # --- melt -----------------------------------------------------------
 
