@@ -17,6 +17,7 @@
 # The build folder is build/ (or $BRIVANE_BUILD_DIR); nothing is written there
 # but the build.
 set -euo pipefail
+caller=$PWD
 cd "$(dirname "$0")/.."
 
 usage() { echo "usage: $0 [--user | --prefix DIR] [--uninstall]" >&2; exit 2; }
@@ -42,7 +43,7 @@ if [ "$kind" = user ]; then
   data_home=$HOME/.local/share
   manifest=$data_home/brivane/frei0r-install-manifest.txt
 else
-  case $prefix in /*) ;; *) prefix=$PWD/$prefix ;; esac
+  case $prefix in /*) ;; *) prefix=$caller/$prefix ;; esac
   manifest=$prefix/share/brivane/frei0r-install-manifest.txt
 fi
 case $manifest in *$'\n'*) fail "a folder name with a line break is not supported" ;; esac
