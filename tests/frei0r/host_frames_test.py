@@ -5,6 +5,7 @@ them into Brivane's canonical A,R,G,B bytes and compares each frame's SHA-256
 with `brivane render --input <the same plate> --fps R --frames A-B --checksum`.
 
 Usage: host_frames_test.py CASE --brivane BIN --frei0r-dir DIR --share-dir DIR --sanitized 0|1
+       host_frames_test.py CASE --brivane BIN --installed     (the filter as installed: no FREI0R_PATH)
 Exit 0 passed, 1 failed, 77 skipped (the reason on stdout).
 """
 
@@ -79,8 +80,12 @@ class Case:
         self.frei0r_dir = options.frei0r_dir
         self.share_dir = options.share_dir
         self.work = work
+        self.installed = options.installed
         self.env = dict(os.environ)
-        self.env["FREI0R_PATH"] = self.frei0r_dir
+        if self.installed:
+            self.env.pop("FREI0R_PATH", None)  # the hosts' own folders
+        else:
+            self.env["FREI0R_PATH"] = self.frei0r_dir
         self.env["HOME"] = work  # no ~/.frei0r-1 of the user's
         self.env["GST_REGISTRY"] = os.path.join(work, "gst-registry.bin")
         self.env.pop("BRIVANE_FREI0R_TIME_UNIT", None)
@@ -330,6 +335,13 @@ class Case:
             if explanation not in text:
                 raise Failed(f"melt -query does not show '{explanation}':\n{done.stdout}")
         print("melt -query shows the ten parameters with their explanations")
+        if self.installed:
+            # The installed metadata file, in MLT's own data folder.
+            for shown in ["title: Brivane snow", "maximum: 8", "animation: no"]:
+                if shown not in text:
+                    raise Failed(f"melt -query does not show the installed metadata ('{shown}'):\n{done.stdout}")
+            print("melt -query reads the installed metadata file")
+            return
         # The metadata file the build writes replaces the generated one where
         # MLT reads its data: a copy of MLT's data folder with the file added.
         data = self.path("mlt-data")
@@ -386,10 +398,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case")
     parser.add_argument("--brivane", required=True)
-    parser.add_argument("--frei0r-dir", required=True)
-    parser.add_argument("--share-dir", required=True)
+    parser.add_argument("--installed", action="store_true")
+    parser.add_argument("--frei0r-dir")
+    parser.add_argument("--share-dir")
     parser.add_argument("--sanitized", default="0")
     options = parser.parse_args()
+    if not options.installed and not (options.frei0r_dir and options.share_dir):
+        parser.error("--frei0r-dir and --share-dir are needed unless --installed")
     method = getattr(Case, "case_" + options.case, None)
     if method is None:
         print(f"no such case: {options.case}")
