@@ -4,8 +4,8 @@
 // A render that cannot continue from its motion cache samples Speed and
 // Frequency at every layer frame from time 0 up to its own time, two host
 // calls each, so the work of one frame grows with its distance from time 0:
-// some 0.2 microseconds a frame, hours for the frames that a rate of 2^32 - 1
-// per second reaches within a second. The plug-in sums whatever it is
+// some 0.2 microseconds a layer frame, hours for the frames that a rate of
+// 2^32 - 1 per second reaches within a second. The plug-in sums whatever it is
 // asked; the command line and the adapters refuse a frame further than
 // kMaxSampledFrames layer frames from time 0, wherever it is rendered, so a
 // frame never depends on what was rendered before it.
@@ -45,9 +45,9 @@ constexpr SummationLength SummationLengthAt(int32_t currentTime, int32_t localTi
   return {whole, quotient - static_cast<double>(whole)};
 }
 
-// The times at which a sum from time 0 to currentTime samples each slider:
-// every whole frame, and the partly passed one.
-// None where the render stops before summing (no step, a time before 0).
+// How many times a sum from time 0 to currentTime samples each slider: once
+// for every whole frame and once for the partly passed one; none where the
+// render stops before summing (no step, a time before 0).
 constexpr int64_t SampledFrameCount(int32_t currentTime, int32_t localTimeStep) {
   if (localTimeStep == 0 || currentTime < 0) return 0;
   const SummationLength length = SummationLengthAt(currentTime, localTimeStep);
