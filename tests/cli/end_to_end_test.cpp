@@ -148,7 +148,9 @@ TEST(EndToEndTest, BadInputsAreRefusedInOneLineLeavingNothing) {
       {{"--size", "8x8", "--out", dir / "no-folder/o.png"}, 1, "output folder '" + dir / "no-folder" + "' does not exist"},
       {{"--size", "8x8", "--out", dir / "no-folder/o.mp4"}, 1, "output folder '" + dir / "no-folder" + "' does not exist"},
       {{"--size", "8x8", "--frames", "3", "--out", dir / "o.png"}, 2, "is a single image, but 3 frames are rendered"},
-      {{"--size", "8x8", "--frames", "0-2147483647", "--out", dir / "o.png"}, 2,
+      // A negative layer step sums one layer frame, so a range this long is not
+      // refused for its distance from time 0 first.
+      {{"--size", "8x8", "--frames", "0-2147483647", "--layer-frame-duration", "-1", "--out", dir / "o.png"}, 2,
        "is a single image, but 2147483648 frames are rendered"},
       {{"--input", dir / "seq.%04d.png"}, 1, "is missing frame 2"},
       {{"--input", dir / "run.####.png", "--frames", "0-2"}, 1, "are not all in the input, which holds frames 1-2"},

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -348,6 +349,34 @@ TEST_F(FilterTest, AFrameRateThatIsNoRateIsToldOnceAndTheRateIsInferred) {
   EXPECT_NE(said.find("Frame Rate 'fast'"), std::string::npos) << said;
 }
 
+// A Frame Rate of 2^32 - 1 puts the second frame 171 million frames from time
+// 0, whose motion took minutes to sum: such frames pass through, said once,
+// and the frames within reach still render.
+TEST_F(FilterTest, AFrameTooFarFromTimeZeroPassesThroughAndIsToldOnce) {
+  Reference fast;
+  fast.timeScale = 4294967295u;
+  const auto expected = ReferenceFrames(fast, 0, 0);
+  f0r_instance_t instance = module().construct(kWidth, kHeight);
+  module().SetString(instance, kRate, "4294967295/1");
+  StderrCapture capture;
+  EXPECT_EQ(Update(instance, 0.0, 0), expected.at(0));
+  for (const double time : {0.04, 0.08, 1e300}) {
+    const std::vector<uint32_t> in = Plate(1);
+    std::vector<uint32_t> out(kPixels, 0xDEADBEEF);
+    module().update(instance, time, in.data(), out.data());
+    EXPECT_EQ(out, in) << "time " << time;
+  }
+  EXPECT_EQ(Update(instance, 0.0, 0), expected.at(0));
+  module().destruct(instance);
+  const std::string said = capture.Text();
+  EXPECT_EQ(CountLines(said), 2) << said;  // this, and the time that is no frame time
+  EXPECT_NE(said.find("frame 171798692 at 4294967295/1 fps is 171798692 layer frames from time 0, and a frame sums "
+                      "the snow's motion over at most 16777216 of them"),
+            std::string::npos)
+      << said;
+  EXPECT_NE(said.find("such frames pass through unchanged"), std::string::npos) << said;
+}
+
 // The filter's parameter list as a host reads it: name, type, explanation.
 std::vector<std::string> ParamList(Frei0rModule& module) {
   f0r_plugin_info_t info{};
@@ -443,6 +472,48 @@ TEST(FilterWithoutLibrary, DeclaresTheSameParametersPassesFramesThroughAndSaysWh
     EXPECT_NE(said.find((folder / "brivane" / "libbrivane.so").string()), std::string::npos) << said;
     EXPECT_NE(said.find(c.told), std::string::npos) << said;
     EXPECT_NE(said.find("frames pass through unchanged"), std::string::npos) << said;
+  }
+}
+
+// The library beside the filter cut short: one line names it and what is
+// wrong, and frames pass through; loading it used to end the host with SIGBUS.
+TEST(FilterWithCutLibrary, PassesFramesThroughAndSaysWhyOnce) {
+  std::ifstream file(BRIVANE_PLUGIN_PATH, std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 20000u);
+  for (const size_t cut : {size_t{5000}, whole.size() - 1}) {
+    SCOPED_TRACE(cut);
+    // A folder of its own each time: the host loads each copy anew.
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("brivane-frei0r-cut-" + std::to_string(getpid()) + "-" + std::to_string(cut));
+    std::filesystem::create_directories(folder / "brivane");
+    const std::filesystem::path copy = folder / "brivane.so";
+    std::filesystem::copy_file(BRIVANE_FREI0R_FILTER_PATH, copy, std::filesystem::copy_options::overwrite_existing);
+    std::ofstream(folder / "brivane" / "libbrivane.so", std::ios::binary) << whole.substr(0, cut);
+    std::string said;
+    {
+      StderrCapture capture;
+      Frei0rModule filter(copy.string());
+      EXPECT_EQ(filter.init(), 1);
+      f0r_instance_t instance = filter.construct(kWidth, kHeight);
+      ASSERT_NE(instance, nullptr);
+      for (int frame = 0; frame < 3; ++frame) {
+        const std::vector<uint32_t> in = Plate(frame);
+        std::vector<uint32_t> out(kPixels, 0);
+        filter.update(instance, frame / 25.0, in.data(), out.data());
+        EXPECT_EQ(out, in) << frame;
+      }
+      filter.destruct(instance);
+      filter.deinit();
+      said = capture.Text();
+    }
+    std::filesystem::remove_all(folder);
+    EXPECT_EQ(CountLines(said), 1) << said;
+    EXPECT_NE(said.find("cannot load plug-in '" + (folder / "brivane" / "libbrivane.so").string() + "': "),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("-byte file: it is cut short or damaged; frames pass through unchanged"), std::string::npos)
+        << said;
   }
 }
 

@@ -251,6 +251,51 @@ class Case:
                 raise Failed(f"library {state}: expected one line naming {beside}, got:\n{said}")
             print(f"library {state}: the README's line passed the frames through; told once: {told[0]}")
 
+    def plain_frames(self, plate, width, height):
+        """The plate's frames as ffmpeg hands them to a filter, untouched."""
+        run([need("ffmpeg"), "-nostdin", "-hide_banner", "-loglevel", "error", "-framerate", "25", "-start_number",
+             "0", "-i", plate, "-vf", "format=rgba", "-f", "rawvideo", "-pix_fmt", "rgba", "-y",
+             self.path("plain.rgba")], self.env, self.work)
+        return argb_sums(self.path("plain.rgba"), width, height)
+
+    def case_ffmpeg_cut_library(self):
+        # The library beside the filter cut short: ffmpeg used to die of SIGBUS.
+        self.need_ffmpeg_frei0r()
+        plate = self.plate(160, 90, 25, 4)
+        plain = self.plain_frames(plate, 160, 90)
+        whole = open(os.path.join(self.frei0r_dir, "brivane", "libbrivane.so"), "rb").read()
+        for cut in (5000, len(whole) - 1):
+            folder = self.path(f"cut-{cut}")
+            os.makedirs(os.path.join(folder, "brivane"))
+            shutil.copy(os.path.join(self.frei0r_dir, "brivane.so"), folder)
+            library = os.path.join(folder, "brivane", "libbrivane.so")
+            with open(library, "wb") as f:
+                f.write(whole[:cut])
+            got, said = self.ffmpeg(plate, "25", "0.5", f"cut-{cut}.rgba", 160, 90, frei0r_path=folder)
+            if got != plain:
+                raise Failed(f"with the library cut at {cut} bytes the frames did not pass through unchanged")
+            told = [line for line in said.splitlines() if line.startswith("brivane frei0r filter:")]
+            if (len(told) != 1 or f"cannot load plug-in '{library}'" not in told[0]
+                    or "cut short or damaged" not in told[0] or "pass through unchanged" not in told[0]):
+                raise Failed(f"expected one line naming the cut library, got:\n{said}")
+            print(f"cut at {cut} bytes: frames passed through; told once: {told[0]}")
+
+    def case_ffmpeg_far_frames(self):
+        # At 2^32 - 1 frames a second the second frame is 171 million frames
+        # from time 0: its motion took minutes to sum, the next ones longer.
+        self.need_ffmpeg_frei0r()
+        plate = self.plate(160, 90, 25, 4)
+        plain = self.plain_frames(plate, 160, 90)
+        got, said = self.ffmpeg(plate, "25", "0.25|0.5|0.4|0.3333333333333333|0.4|1|0.5|0|y|4294967295/1",
+                                "far.rgba", 160, 90)
+        self.compare("ffmpeg at 4294967295/1, frame 0", got[:1], self.expected(plate, "4294967295", 0, 0))
+        if got[1:] != plain[1:]:
+            raise Failed("the frames beyond reach did not pass through unchanged")
+        told = [line for line in said.splitlines() if line.startswith("brivane frei0r filter:")]
+        if len(told) != 1 or "layer frames from time 0" not in told[0] or "pass through unchanged" not in told[0]:
+            raise Failed(f"expected one line saying why the frames pass through, got:\n{said}")
+        print(f"frames 1-3 passed through; told once: {told[0]}")
+
     # --- melt -----------------------------------------------------------
 
     def melt(self, clip, frames, settings, out, consumer_extra=(), rate=(25, 1)):
@@ -379,6 +424,26 @@ class Case:
         self.gst_frames([], "auto.rgba", caps)
         self.compare("gst-launch-1.0 30000/1001 inferred", argb_sums(self.path("auto.rgba"), 320, 180),
                      self.expected(plate, "30000/1001", 0, 7))
+
+    def case_gst_far_frames(self):
+        gst = need("gst-launch-1.0")
+        caps = "video/x-raw,format=RGBA,width=320,height=180,framerate=30000/1001"
+        self.gst_frames(None, "source.rgba", caps)
+        run([need("ffmpeg"), "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "rawvideo", "-pix_fmt", "rgba",
+             "-s", "320x180", "-i", self.path("source.rgba"), "-start_number", "0", "-y", self.path("gst.%04d.png")],
+            self.env, self.work)
+        done = run([gst, "-q", "videotestsrc", "num-buffers=8", "pattern=ball", "background-color=0x40102030", "!",
+                    caps, "!", "frei0r-filter-brivane", "frame-rate=4294967295/1", "!", "filesink",
+                    f"location={self.path('far.rgba')}"], self.env, self.work)
+        got = argb_sums(self.path("far.rgba"), 320, 180)
+        self.compare("gst-launch-1.0 at 4294967295/1, frame 0", got[:1],
+                     self.expected(self.path("gst.%04d.png"), "4294967295", 0, 0))
+        if got[1:] != argb_sums(self.path("source.rgba"), 320, 180)[1:]:
+            raise Failed("the frames beyond reach did not pass through unchanged")
+        told = [line for line in done.stderr.splitlines() if line.startswith("brivane frei0r filter:")]
+        if len(told) != 1 or "layer frames from time 0" not in told[0]:
+            raise Failed(f"expected one line saying why the frames pass through, got:\n{done.stderr}")
+        print(f"frames 1-7 passed through; told once: {told[0]}")
 
     def case_gst_inspect(self):
         inspect = need("gst-inspect-1.0")

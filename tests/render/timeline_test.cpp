@@ -8,6 +8,7 @@
 
 #include "params/integrate_motion.h"
 #include "params/slider_value.h"
+#include "params/summation_bound.h"
 #include "render_fixture.h"
 
 namespace brivane {
@@ -172,6 +173,26 @@ TEST_F(TimelineTest, RefusedAbortCheckLeavesTheCacheAndTheNextRenderTakesTheSame
   ASSERT_EQ(Integrate(300, 100, 2400, motion), 0);
   EXPECT_EQ(Samples(), refused);
   EXPECT_EQ(Cache().cachedTime, 300);
+}
+
+// The hosts' bound on a frame's work counts the frames a sum from time 0
+// samples; it must count what the summation does, fractions and negative
+// steps included.
+TEST_F(TimelineTest, TheCountOfSampledFramesIsWhatTheSummationSamples) {
+  const std::pair<int32_t, int32_t> cases[] = {
+      {0, 100},     {0, 1},     {250, 100},          {500, 100},           {250, -100},
+      {7, 3},       {5, -2},    {100, 1},            {99, 100},            {33, 2},
+      {1 << 20, 1 << 10},       {INT32_MAX, 1 << 30}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX},
+      {INT32_MAX, -1}};
+  for (const auto& [currentTime, step] : cases) {
+    SCOPED_TRACE(std::to_string(currentTime) + " / " + std::to_string(step));
+    ASSERT_EQ(host.SequenceResetup(), 0);
+    host.ClearCalls();
+    MotionValues motion{};
+    ASSERT_EQ(Integrate(currentTime, step, 2400, motion), 0);
+    EXPECT_EQ(static_cast<int64_t>(host.CountCalls(Callback::CheckoutParam)),
+              2 * brivane::SampledFrameCount(currentTime, step));
+  }
 }
 
 TEST_F(TimelineTest, TimesAtTheInt32LimitsSampleWithoutOverflow) {
