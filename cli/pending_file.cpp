@@ -9,6 +9,7 @@
 
 #include "cli_error.h"
 #include "file_calls.h"
+#include "sha256.h"
 #include "utf8_path.h"
 
 namespace brivane_cli {
@@ -25,12 +26,53 @@ std::string UniqueTag() {
   return std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
+// A file name's length as the file system counts it against its limit:
+// bytes on POSIX, UTF-16 units on Windows.
+size_t NameUnits(const std::string& utf8) {
+#ifdef _WIN32
+  size_t units = 0;
+  for (const char c : utf8) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;  // a 4-byte character is a surrogate pair
+  }
+  return units;
+#else
+  return utf8.size();
+#endif
+}
+
+// The longest start of `utf8` of at most `units` units, cut between characters.
+std::string CutToUnits(const std::string& utf8, size_t units) {
+  size_t end = 0;
+  while (end < utf8.size()) {
+    size_t next = end + 1;
+    while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
+    if (NameUnits(utf8.substr(0, next)) > units) break;
+    end = next;
+  }
+  return utf8.substr(0, end);
+}
+
+// ".NAME.partial-TAG.EXT": hidden, unique, and of the final extension for a
+// program that picks the format by it. A name so long that this would pass
+// the file systems' limit of 255 keeps only its start, followed by a digest
+// of the whole name, so that two long names still get two temporary names.
 std::string TemporaryPathFor(const std::string& finalPath) {
+  constexpr size_t kMaxNameUnits = 255;
+  constexpr size_t kMaxKeptExtension = 32;
   const fs::path target = Utf8Path(finalPath);
-  const fs::path name = target.filename();
-  const std::string temporaryName =
-      "." + Utf8Name(name.stem()) + ".partial-" + UniqueTag() + Utf8Name(name.extension());
-  return Utf8Name(target.parent_path() / Utf8Path(temporaryName));
+  const std::string stem = Utf8Name(target.filename().stem()), tag = ".partial-" + UniqueTag();
+  std::string extension = Utf8Name(target.filename().extension());
+  std::string name = "." + stem + tag + extension;
+  if (NameUnits(name) > kMaxNameUnits) {
+    const std::string whole = Utf8Name(target.filename());
+    const std::string digest =
+        "~" + Sha256Hex({reinterpret_cast<const uint8_t*>(whole.data()), whole.size()}).substr(0, 16);
+    if (NameUnits(extension) > kMaxKeptExtension) extension.clear();
+    const size_t room = kMaxNameUnits - NameUnits("." + digest + tag + extension);
+    name = "." + CutToUnits(stem, room) + digest + tag + extension;
+  }
+  return Utf8Name(target.parent_path() / Utf8Path(name));
 }
 
 std::string FolderOf(const std::string& path) { return Utf8Name(Utf8Path(path).parent_path()); }
@@ -97,9 +139,18 @@ void PendingFile::Discard() {
 void RequireOutputFolder(const std::string& path) {
   const fs::path folder = Utf8Path(path).parent_path();
   if (folder.empty()) return;
+  const std::string name = "output folder '" + Utf8Name(folder) + "'";
   std::error_code error;
-  if (!fs::is_directory(folder, error))
-    throw CliError("output folder '" + Utf8Name(folder) + "' does not exist");
+  const fs::file_status status = fs::status(folder, error);
+  if (fs::is_directory(status)) return;
+  if (error == std::errc::too_many_symbolic_link_levels)
+    throw CliError(name + " is a loop of symbolic links (or too many links deep)");
+  if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+    throw CliError(name + " cannot be reached: " + error.message());
+  if (fs::exists(status)) throw CliError(name + " is not a folder");
+  if (fs::is_symlink(fs::symlink_status(folder, error)))
+    throw CliError(name + " is a symbolic link to a folder that does not exist");
+  throw CliError(name + " does not exist");
 }
 
 }  // namespace brivane_cli
