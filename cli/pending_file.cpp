@@ -26,51 +26,34 @@ std::string UniqueTag() {
   return std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
-// A file name's length as the file system counts it against its limit:
-// bytes on POSIX, UTF-16 units on Windows.
-size_t NameUnits(const std::string& utf8) {
-#ifdef _WIN32
-  size_t units = 0;
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80) units += byte >= 0xF0 ? 2 : 1;  // a 4-byte character is a surrogate pair
-  }
-  return units;
-#else
-  return utf8.size();
-#endif
-}
-
-// The longest start of `utf8` of at most `units` units, cut between characters.
-std::string CutToUnits(const std::string& utf8, size_t units) {
-  size_t end = 0;
-  while (end < utf8.size()) {
-    size_t next = end + 1;
-    while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
-    if (NameUnits(utf8.substr(0, next)) > units) break;
-    end = next;
-  }
+// The longest start of `utf8` of at most `bytes` bytes, cut between characters.
+std::string CutToBytes(const std::string& utf8, size_t bytes) {
+  if (utf8.size() <= bytes) return utf8;
+  size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
   return utf8.substr(0, end);
 }
 
 // ".NAME.partial-TAG.EXT": hidden, unique, and of the final extension for a
 // program that picks the format by it. A name so long that this would pass
-// the file systems' limit of 255 keeps only its start, followed by a digest
-// of the whole name, so that two long names still get two temporary names.
+// 255 bytes keeps only its start, followed by a digest of the whole name, so
+// that two long names still get two temporary names. Bytes are counted on
+// Windows too: NTFS counts 255 UTF-16 units, never fewer than the UTF-8
+// bytes, and under Wine the host's file system counts bytes.
 std::string TemporaryPathFor(const std::string& finalPath) {
-  constexpr size_t kMaxNameUnits = 255;
+  constexpr size_t kMaxNameBytes = 255;
   constexpr size_t kMaxKeptExtension = 32;
   const fs::path target = Utf8Path(finalPath);
   const std::string stem = Utf8Name(target.filename().stem()), tag = ".partial-" + UniqueTag();
   std::string extension = Utf8Name(target.filename().extension());
   std::string name = "." + stem + tag + extension;
-  if (NameUnits(name) > kMaxNameUnits) {
+  if (name.size() > kMaxNameBytes) {
     const std::string whole = Utf8Name(target.filename());
     const std::string digest =
         "~" + Sha256Hex({reinterpret_cast<const uint8_t*>(whole.data()), whole.size()}).substr(0, 16);
-    if (NameUnits(extension) > kMaxKeptExtension) extension.clear();
-    const size_t room = kMaxNameUnits - NameUnits("." + digest + tag + extension);
-    name = "." + CutToUnits(stem, room) + digest + tag + extension;
+    if (extension.size() > kMaxKeptExtension) extension.clear();
+    name = "." + CutToBytes(stem, kMaxNameBytes - (1 + digest.size() + tag.size() + extension.size())) + digest +
+           tag + extension;
   }
   return Utf8Name(target.parent_path() / Utf8Path(name));
 }

@@ -10,8 +10,9 @@ namespace brivane_cli {
 // "the address-space limit (ulimit -v) of 3.0 GiB"; empty without one.
 std::string MemoryLimitNote();
 
-// The limits a new thread may have met: the address space its stack is
-// reserved in, and the number of processes and threads (ulimit -u).
+// The limit a new thread most likely met: the address space its stack is
+// reserved in, or the number of processes and threads (ulimit -u); empty
+// when neither is set.
 std::string ThreadLimitNote();
 
 // The line for thread `index` (from 0) of `count` that could not start.

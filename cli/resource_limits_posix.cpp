@@ -1,3 +1,4 @@
+#include <sys/mman.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -15,6 +16,18 @@ bool Limit(int resource, rlim_t& value) {
   return true;
 }
 
+// Whether the address space still has room for one more thread's stack:
+// the one way to tell its limit from the limit on threads, which fail a new
+// thread alike.
+bool RoomForAStack() {
+  rlim_t stack = rlim_t{8} << 20;  // what a thread reserves when its stack is unlimited
+  Limit(RLIMIT_STACK, stack);
+  void* probe = ::mmap(nullptr, stack, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (probe == MAP_FAILED) return false;
+  ::munmap(probe, stack);
+  return true;
+}
+
 }  // namespace
 
 std::string MemoryLimitNote() {
@@ -26,12 +39,12 @@ std::string MemoryLimitNote() {
 }
 
 std::string ThreadLimitNote() {
-  std::string note = MemoryLimitNote();
+  const std::string memory = MemoryLimitNote();
+  if (!memory.empty() && !RoomForAStack()) return memory;
   rlim_t threads = 0;
   if (Limit(RLIMIT_NPROC, threads))
-    note += (note.empty() ? "" : " or ") + std::string("the limit of ") + std::to_string(threads) +
-            " processes and threads (ulimit -u)";
-  return note;
+    return "the limit of " + std::to_string(threads) + " processes and threads (ulimit -u)";
+  return memory;
 }
 
 }  // namespace brivane_cli

@@ -79,7 +79,7 @@ void CheckVideoRate(const std::string& path, Rate rate, int64_t frameCount, cons
   const std::string units = "its time units of 1/" + std::to_string(timeScale) + " s";
   if (extension == ".mp4" && unitsPerFrame * kReorderedFrames >= kTrackUnitsLimit)
     throw UsageError(context + "the frame rate " + given + " is too slow for an MP4 video, whose H.264 frames " +
-                     "may span at most " + std::to_string(kTrackUnitsLimit / kReorderedFrames / timeScale) +
+                     "may span at most " + std::to_string((kTrackUnitsLimit / kReorderedFrames - 1) / timeScale) +
                      " s at this rate (" + units + "); use a faster rate or .webm");
   const uint64_t maxFrames = (kTrackUnitsLimit - 1) / unitsPerFrame;
   if (extension == ".mov" && static_cast<uint64_t>(frameCount) > maxFrames)

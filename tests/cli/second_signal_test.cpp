@@ -1,6 +1,7 @@
 // A second SIGINT or SIGTERM ends a run at once, even inside a frame that
 // takes half a minute before the plug-in next checks for an abort: exit code
-// of the first signal, no temporary file left, no ffmpeg left running.
+// of the first signal, no temporary file left, no ffmpeg left running. The
+// first is answered at once with what happens next.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -123,10 +124,20 @@ constexpr SignalPair kPairs[] = {
 // The first signal is still running a second later: the plug-in checks for
 // an abort only after summing the motion of 300 million frames. The second
 // must end it within about a second.
-void ExpectSecondSignalEndsAtOnce(RunningBrivane& run, const SignalPair& pair) {
+// The first signal is answered at once, on stderr, once: what happens now
+// and what a second signal does.
+void ExpectSecondSignalEndsAtOnce(RunningBrivane& run, const SignalPair& pair, const std::string& errPath) {
   run.Signal(pair.first);
   ASSERT_FALSE(run.WaitFor(std::chrono::milliseconds(1000)))
       << "the run ended at the first signal: it was not inside the long frame";
+  const std::string said = ReadBytes(errPath);
+  const std::string expected =
+      pair.first == SIGINT
+          ? "brivane: interrupted: stopping once the frame in progress ends, without writing it (Ctrl-C again "
+            "stops at once)\n"
+          : "brivane: terminated: stopping once the frame in progress ends, without writing it (a second signal "
+            "stops at once)\n";
+  EXPECT_EQ(said, expected);
   run.Signal(pair.second);
   const std::optional<int> code = run.WaitFor(std::chrono::milliseconds(1500));
   ASSERT_TRUE(code) << "still running 1.5 s after the second signal";
@@ -144,7 +155,7 @@ TEST(SecondSignalTest, EndsALongFrameAtOnceWithTheFirstSignalsCode) {
     // run is well inside the frame, which takes half a minute.
     while (CpuTimeOf(run.pid()) < std::chrono::milliseconds(1000) && !run.WaitFor(std::chrono::milliseconds(20))) {
     }
-    ExpectSecondSignalEndsAtOnce(run, pair);
+    ExpectSecondSignalEndsAtOnce(run, pair, log / "stderr");
     EXPECT_NE(ReadBytes(log / "stderr").find("stopping at once"), std::string::npos) << ReadBytes(log / "stderr");
     EXPECT_EQ(dir.Files(), std::vector<std::string>{});
   }
@@ -158,9 +169,10 @@ TEST(SecondSignalTest, EndsAVideoRunWithItsEncoderAndTemporaryFile) {
   for (const SignalPair& pair : {kPairs[0], kPairs[1]}) {
     SCOPED_TRACE(strsignal(pair.first));
     ScratchDir dir, log;
-    // Frame 0 alone outgrows what ffmpeg reads before it starts writing.
-    RunningBrivane run({"render", "--size", "1400x1000", "--frames", "0-1", "--time-scale", "24", "--frame-duration",
-                        "300000000", "--layer-frame-duration", "1", "--quiet", "-o", dir / "v.mov"},
+    // Frame 0 alone outgrows what ffmpeg reads before it starts writing; the
+    // video runs at 24 frames a second.
+    RunningBrivane run({"render", "--size", "1400x1000", "--frames", "0-1", "--time-scale", "3600000000",
+                        "--frame-duration", "150000000", "--layer-frame-duration", "1", "--quiet", "-o", dir / "v.mov"},
                        log / "stderr");
     ASSERT_TRUE(run.started());
     const auto deadline = Clock::now() + std::chrono::seconds(30);
@@ -169,7 +181,7 @@ TEST(SecondSignalTest, EndsAVideoRunWithItsEncoderAndTemporaryFile) {
     ASSERT_TRUE(AnyTemporaryFile(dir)) << ReadBytes(log / "stderr");
     const std::vector<int> encoders = ChildrenOf(run.pid());
     ASSERT_EQ(encoders.size(), 1u);
-    ExpectSecondSignalEndsAtOnce(run, pair);
+    ExpectSecondSignalEndsAtOnce(run, pair, log / "stderr");
     EXPECT_EQ(dir.Files(), std::vector<std::string>{});
     EXPECT_FALSE(ProcessExists(encoders[0])) << "ffmpeg " << encoders[0] << " is still there";
   }
