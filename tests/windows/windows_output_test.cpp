@@ -3,11 +3,6 @@
 // input is caught on a file system that ignores case and through a hard
 // link, and the temporary name of a name as long as the file system takes
 // stays within its limit. Runs under Wine.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -17,6 +12,7 @@
 
 #include "cli_error.h"
 #include "file_calls.h"
+#include "non_ascii_folder.h"
 #include "output_over_input.h"
 #include "pending_file.h"
 #include "utf8_path.h"
@@ -26,35 +22,7 @@ namespace {
 
 using brivane_cli::Utf8Name;
 using brivane_cli::Utf8Path;
-
-// A fresh folder, removed after; its name in UTF-8 ends with '/'.
-class Folder {
- public:
-  Folder() {
-    wchar_t temp[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH + 1, temp);
-    path_ = std::filesystem::path(temp) / (L"brivane-out-" + std::to_wstring(GetCurrentProcessId()));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~Folder() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  std::string operator/(const std::string& name) const { return Utf8Name(path_) + "/" + name; }
-  void Touch(const std::string& name) const {
-    FILE* file = _wfopen(Utf8Path(*this / name).c_str(), L"wb");
-    ASSERT_NE(file, nullptr);
-    std::fputs("x", file);
-    std::fclose(file);
-  }
-  size_t Count() const {
-    return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(path_), {}));
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using windows_test::NonAsciiFolder;
 
 TEST(WindowsOutputTest, SystemErrorsReadAsOnLinux) {
   struct Case {
@@ -77,21 +45,22 @@ TEST(WindowsOutputTest, SystemErrorsReadAsOnLinux) {
 
 // Names that differ in case name one file here; so do two names of a hard link.
 TEST(WindowsOutputTest, AnOutputOverItsInputIsCaughtWhateverTheCaseOrLink) {
-  Folder folder;
-  for (const char* name : {"plate.0000.png", "plate.0001.png", "still.png"}) folder.Touch(name);
-  ASSERT_NE(CreateHardLinkW(Utf8Path(folder / "linked.png").c_str(), Utf8Path(folder / "still.png").c_str(), nullptr), 0);
+  NonAsciiFolder folder;
+  const auto in = [&folder](const std::string& name) { return folder.Utf8() + name; };
+  for (const wchar_t* name : {L"plate.0000.png", L"plate.0001.png", L"still.png"}) folder.Touch(name);
+  ASSERT_NE(CreateHardLinkW(Utf8Path(in("linked.png")).c_str(), Utf8Path(in("still.png")).c_str(), nullptr), 0);
   struct Case {
     std::string input;
     std::string out;
     bool refused;
   };
   const Case cases[] = {
-      {folder / "plate.%04d.png", folder / "PLATE.%04d.PNG", true},
-      {folder / "plate.%04d.png", folder / "Plate.####.png", true},
-      {folder / "still.png", folder / "STILL.png", true},
-      {folder / "still.png", folder / "linked.png", true},
-      {folder / "plate.%04d.png", folder / "plates.%04d.png", false},
-      {folder / "still.png", folder / "other.png", false},
+      {in("plate.%04d.png"), in("PLATE.%04d.PNG"), true},
+      {in("plate.%04d.png"), in("Plate.####.png"), true},
+      {in("still.png"), in("STILL.png"), true},
+      {in("still.png"), in("linked.png"), true},
+      {in("plate.%04d.png"), in("plates.%04d.png"), false},
+      {in("still.png"), in("other.png"), false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.out);
@@ -110,10 +79,10 @@ TEST(WindowsOutputTest, AnOutputOverItsInputIsCaughtWhateverTheCaseOrLink) {
 // bytes, as much as the host's file system under Wine takes; the temporary
 // name keeps within both counts.
 TEST(WindowsOutputTest, TheLongestLegalNameIsWrittenThroughItsTemporaryName) {
-  Folder folder;
+  NonAsciiFolder folder;
   std::string stem;
   for (int i = 0; i < 125; ++i) stem += "\xC3\xA9";
-  const std::string name = folder / (stem + ".png");
+  const std::string name = folder.Utf8() + stem + ".png";
   brivane_cli::PendingFile file(name);
   const std::string temporary = Utf8Name(Utf8Path(file.temporaryPath()).filename());
   EXPECT_LE(temporary.size(), 255u);
@@ -122,7 +91,7 @@ TEST(WindowsOutputTest, TheLongestLegalNameIsWrittenThroughItsTemporaryName) {
   const char bytes[] = "whole";
   file.WriteAndCommit(reinterpret_cast<const uint8_t*>(bytes), sizeof bytes);
   EXPECT_TRUE(std::filesystem::exists(Utf8Path(name)));
-  EXPECT_EQ(folder.Count(), 1u);
+  EXPECT_EQ(folder.Files().size(), 1u);
 }
 
 }  // namespace
