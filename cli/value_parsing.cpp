@@ -25,6 +25,11 @@ std::string_view WithoutPlusSign(std::string_view text) {
   throw UsageError(flag + ": '" + std::string(text) + "' " + what);
 }
 
+// What a frame number out of range is told.
+std::string FrameNumbers() {
+  return "frame numbers go from 0 to " + std::to_string(std::numeric_limits<int32_t>::max());
+}
+
 // Splits at the first `separator`; false when it is absent.
 bool SplitAt(std::string_view text, char separator, std::string_view& left, std::string_view& right) {
   const size_t at = text.find(separator);
@@ -114,16 +119,10 @@ Rate ParseRate(const std::string& flag, const std::string& text) {
   return rate;
 }
 
-namespace {
-
-const std::string kFrameNumbers = "frame numbers go from 0 to " + std::to_string(std::numeric_limits<int32_t>::max());
-
-}  // namespace
-
 int32_t ParseFrameNumber(const std::string& flag, const std::string& text) {
   int64_t value = 0;
   if (!ParseInteger(text, value) || value < 0 || value > std::numeric_limits<int32_t>::max())
-    Fail(flag, text, IsWholeNumberText(text) ? "is out of range: " + kFrameNumbers
+    Fail(flag, text, IsWholeNumberText(text) ? "is out of range: " + FrameNumbers()
                                              : "is not a frame number (a whole number from 0)");
   return static_cast<int32_t>(value);
 }
@@ -136,7 +135,7 @@ FrameRange ParseFrameRange(const std::string& flag, const std::string& text) {
     if (!ParseInteger(firstText, first) || !ParseInteger(lastText, last) || first < 0 || last < 0 ||
         first > std::numeric_limits<int32_t>::max() || last > std::numeric_limits<int32_t>::max())
       Fail(flag, text, IsWholeNumberText(firstText) && IsWholeNumberText(lastText)
-                           ? "is out of range: " + kFrameNumbers
+                           ? "is out of range: " + FrameNumbers()
                            : "is not a frame range A-B of frame numbers from 0");
     if (last < first) Fail(flag, text, "is a reversed frame range: the last frame comes before the first");
     range.first = static_cast<int32_t>(first);
@@ -147,7 +146,7 @@ FrameRange ParseFrameRange(const std::string& flag, const std::string& text) {
   const bool parsed = ParseInteger(text, count);
   if (!parsed || count < 1 || count > int64_t{std::numeric_limits<int32_t>::max()} + 1)
     Fail(flag, text, IsWholeNumberText(text) && (!parsed || count > 0)
-                         ? "is out of range: at most 2147483648 frames (" + kFrameNumbers + ")"
+                         ? "is out of range: at most 2147483648 frames (" + FrameNumbers() + ")"
                          : "is not a frame count N (1 or more) nor a range A-B");
   range.first = 0;
   range.last = static_cast<int32_t>(count - 1);
