@@ -46,6 +46,7 @@ RenderSettings ParseRenderSettings(const RenderRequest& request) {
   }
   settings.skipExisting = request.skipExisting;
   if (settings.skipExisting) RequireSequenceOutput("--skip-existing", settings.out, false);
+  settings.checkOnly = request.checkOnly;
   return settings;
 }
 

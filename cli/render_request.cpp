@@ -98,6 +98,10 @@ void AddRenderOptions(CLI::App& render, RenderRequest& request, const std::vecto
   render.add_flag("--skip-existing", request.skipExisting,
                   "Leave alone every frame whose output file is already there and reads whole at this size and "
                   "depth (needs an image-sequence --out); skipped frames print no checksum");
+  render.add_flag("--check-only", request.checkOnly,
+                  "Check the whole command line and stop: every flag, the input opened and its frames checked, the "
+                  "output's kind, format and folder (with --chunk, for every block: a farm's pre-flight check); "
+                  "nothing is rendered or written");
 }
 
 }  // namespace brivane_cli

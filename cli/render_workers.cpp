@@ -1,9 +1,12 @@
 #include "render_workers.h"
 
+#include <system_error>
+
 #include "cli_error.h"
 #include "effect_setup.h"
 #include "instance_budget.h"
 #include "pixel_convert.h"
+#include "resource_limits.h"
 #include "sha256.h"
 #include "value_parsing.h"
 
@@ -13,8 +16,7 @@ int32_t ResolveJobs(const std::optional<std::string>& jobsText, int64_t frameCou
   if (!jobsText)
     return DefaultJobs(frameCount, std::thread::hardware_concurrency(), bytesPerInstance,
                        MemoryBudget(PhysicalMemoryBytes()), kMaxJobs);
-  const int64_t jobs = ParsePositiveInt32("--jobs", *jobsText);
-  if (jobs > kMaxJobs) throw UsageError("--jobs " + *jobsText + ": at most " + std::to_string(kMaxJobs));
+  const int64_t jobs = ParseInt32Within("--jobs", *jobsText, 1, kMaxJobs);
   return static_cast<int32_t>(std::clamp<int64_t>(std::min(jobs, frameCount), 1, kMaxJobs));
 }
 
@@ -123,7 +125,13 @@ RenderWorkers::~RenderWorkers() {
 }
 
 void RenderWorkers::Start() {
-  for (auto& worker : workers_) threads_.emplace_back([this, w = worker.get()] { Work(*w); });
+  for (auto& worker : workers_) {
+    try {
+      threads_.emplace_back([this, w = worker.get()] { Work(*w); });
+    } catch (const std::system_error& error) {
+      throw CliError(ThreadStartFailure(threads_.size(), workers_.size(), error.code().message()));
+    }
+  }
 }
 
 void RenderWorkers::Work(Worker& worker) {

@@ -1,6 +1,7 @@
 // A second SIGINT or SIGTERM ends a run at once, even inside a frame that
 // takes seconds before the plug-in next checks for an abort: exit code of the
-// first signal, no temporary file left, no ffmpeg left running.
+// first signal, no temporary file left, no ffmpeg left running. The first is
+// answered at once with what happens next.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -138,11 +139,20 @@ constexpr SignalPair kPairs[] = {
 // The first signal is still running half a second later: the plug-in checks
 // for an abort only after summing the motion of every earlier frame, here the
 // most that a frame may sum (some seconds). The second must end it within
-// about a second.
-void ExpectSecondSignalEndsAtOnce(RunningBrivane& run, const SignalPair& pair) {
+// about a second. The first is answered at once, on stderr, once: what happens
+// now and what a second signal does.
+void ExpectSecondSignalEndsAtOnce(RunningBrivane& run, const SignalPair& pair, const std::string& errPath) {
   run.Signal(pair.first);
   ASSERT_FALSE(run.WaitFor(std::chrono::milliseconds(500)))
       << "the run ended at the first signal: it was not inside the long frame";
+  const std::string said = ReadBytes(errPath);
+  const std::string expected =
+      pair.first == SIGINT
+          ? "brivane: interrupted: stopping once the frame in progress ends, without writing it (Ctrl-C again "
+            "stops at once)\n"
+          : "brivane: terminated: stopping once the frame in progress ends, without writing it (a second signal "
+            "stops at once)\n";
+  EXPECT_EQ(said, expected);
   run.Signal(pair.second);
   const std::optional<int> code = run.WaitFor(std::chrono::milliseconds(1500));
   ASSERT_TRUE(code) << "still running 1.5 s after the second signal";
@@ -161,7 +171,7 @@ TEST(SecondSignalTest, EndsALongFrameAtOnceWithTheFirstSignalsCode) {
     while (WorkerCpuTimeOf(run.pid()) < std::chrono::milliseconds(300) &&
            !run.WaitFor(std::chrono::milliseconds(20))) {
     }
-    ExpectSecondSignalEndsAtOnce(run, pair);
+    ExpectSecondSignalEndsAtOnce(run, pair, log / "stderr");
     EXPECT_NE(ReadBytes(log / "stderr").find("stopping at once"), std::string::npos) << ReadBytes(log / "stderr");
     EXPECT_EQ(dir.Files(), std::vector<std::string>{});
   }
@@ -175,8 +185,10 @@ TEST(SecondSignalTest, EndsAVideoRunWithItsEncoderAndTemporaryFile) {
   for (const SignalPair& pair : {kPairs[0], kPairs[1]}) {
     SCOPED_TRACE(strsignal(pair.first));
     ScratchDir dir, log;
-    // Frame 0 alone outgrows what ffmpeg reads before it starts writing.
-    RunningBrivane run({"render", "--size", "1400x1000", "--frames", "0-1", "--time-scale", "24", "--frame-duration",
+    // Frame 0 alone outgrows what ffmpeg reads before it starts writing; the
+    // video runs at 24 frames a second, and frame 1 sums the most a frame may.
+    RunningBrivane run({"render", "--size", "1400x1000", "--frames", "0-1", "--time-scale",
+                        std::to_string(24 * int64_t{brivane::kMaxSampledFrames}), "--frame-duration",
                         std::to_string(brivane::kMaxSampledFrames), "--layer-frame-duration", "1", "--quiet", "-o",
                         dir / "v.mov"},
                        log / "stderr");
@@ -190,7 +202,7 @@ TEST(SecondSignalTest, EndsAVideoRunWithItsEncoderAndTemporaryFile) {
     }
     const std::vector<int> encoders = ChildrenOf(run.pid());
     ASSERT_EQ(encoders.size(), 1u);
-    ExpectSecondSignalEndsAtOnce(run, pair);
+    ExpectSecondSignalEndsAtOnce(run, pair, log / "stderr");
     EXPECT_EQ(dir.Files(), std::vector<std::string>{});
     EXPECT_FALSE(ProcessExists(encoders[0])) << "ffmpeg " << encoders[0] << " is still there";
   }
