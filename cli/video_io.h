@@ -21,6 +21,21 @@ bool IsVideoOutputName(const std::string& path);
 // Whether the output container keeps an alpha channel (.webm, .mov).
 bool VideoOutputKeepsAlpha(const std::string& path);
 
+// The fastest GIF: it counts time in hundredths of a second.
+inline constexpr uint32_t kMaxGifFramesPerSecond = 100;
+
+// Throws a usage CliError, starting with `context`, unless the encoder takes
+// `frameCount` frames of the video `path` at `rate`: the rate in lowest
+// terms within what ffmpeg reads exactly, and within what the container
+// counts (a GIF's hundredths, MP4 and MOV time units). ffmpeg itself would
+// refuse only once every frame had been rendered.
+void CheckVideoRate(const std::string& path, Rate rate, int64_t frameCount, const std::string& context);
+
+// Throws a CliError unless a video can be written to `path`: the encoder is
+// installed, takes the rate (CheckVideoRate) and the folder exists. Starts
+// nothing.
+void CheckVideoOutput(const std::string& path, Rate rate, int64_t frameCount, const std::string& context);
+
 struct VideoInfo {
   int32_t width = 0;
   int32_t height = 0;

@@ -144,6 +144,12 @@ const Image& VideoReader::Frame(int32_t frame) {
   return current_;
 }
 
+void CheckVideoOutput(const std::string& path, Rate rate, int64_t frameCount, const std::string& context) {
+  CheckVideoRate(path, rate, frameCount, context);
+  Program("ffmpeg", path);
+  RequireOutputFolder(path);
+}
+
 struct VideoWriter::Encoder {
   PendingFile file;
   std::unique_ptr<ChildProcess> process;

@@ -16,6 +16,8 @@ namespace {
 
 VideoInfo ProbeVideo(const std::string& path) { Unsupported(path); }
 
+void CheckVideoOutput(const std::string& path, Rate, int64_t, const std::string&) { Unsupported(path); }
+
 struct VideoReader::Decoder {};
 
 VideoReader::VideoReader(const std::string& path, const VideoInfo& info) : path_(path), info_(info) {

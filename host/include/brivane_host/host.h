@@ -26,7 +26,8 @@
 #include "brivane_host/pixel_buffer.h"
 #include "brivane_host/plugin_library.h"
 #include "brivane_host/slider_source.h"
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
+#include "params/slider_table.h"
 
 namespace brivane_host {
 
@@ -34,8 +35,9 @@ namespace brivane_host {
 // index, foreign effectRef, mismatched CopyPixels worlds, ...).
 inline constexpr int32_t kBadCallCode = 1001;
 
-// The sliders a host keeps: a further AddParam is refused.
-inline constexpr int kSliderCapacity = 15;
+// The sliders a host keeps, the effect's as its slider table lists them: a
+// further AddParam is refused.
+inline constexpr int kSliderCapacity = brivane::kSliderCount;
 
 // NewHandle refuses blocks above this size.
 inline constexpr uint64_t kMaxHandleBytes = uint64_t{1} << 30;
