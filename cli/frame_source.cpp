@@ -80,7 +80,7 @@ class SequenceFrameSource : public FrameSource {
 class VideoFrameSource : public FrameSource {
  public:
   VideoFrameSource(const std::string& path, const FrameLimit& limit)
-      : info_(WithinLimit(ProbeVideo(path), path, limit)), reader_(path, info_) {
+      : file_(OpenVideoFile(path)), info_(WithinLimit(ProbeVideo(*file_), path, limit)), reader_(*file_, info_) {
     width_ = info_.width;
     height_ = info_.height;
     sampleType_ = info_.deep ? SampleType::kUInt16 : SampleType::kUInt8;
@@ -96,6 +96,7 @@ class VideoFrameSource : public FrameSource {
     return info;
   }
 
+  std::unique_ptr<InputFile> file_;  // the one file the probe and the decoder read
   VideoInfo info_;
   VideoReader reader_;
 };

@@ -51,7 +51,7 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
 
   const CompleteFrames complete =
       settings.skipExisting
-          ? CompleteFrames::Find(*settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.depth)
+          ? CompleteFrames::Find(*settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.depth, cancelled)
           : CompleteFrames{};
   if (complete.count() > 0)
     std::fprintf(stderr, "brivane: %lld of %lld frames already complete, skipped (--skip-existing)\n",
