@@ -109,9 +109,12 @@ TEST(SpecialFilesTest, NamesThatAreNotFilesAreRefusedByNameAtOnce) {
     std::string line;
     for (const std::string& arg : c.args) line += arg + " ";
     SCOPED_TRACE(line);
-    const RunResult run = RunBrivane(c.args, {.env = {}, .signalWhen = {}, .hangGuardSeconds = 30});
+    const RunResult run = RunBrivane(c.args, {.env = {}, .signalWhen = {}, .hangGuardSeconds = 20});
     ReleaseFifos(dir);
-    ASSERT_FALSE(run.hung) << "still running after 30 s";
+    if (run.hung) {
+      ADD_FAILURE() << "still running after 20 s";
+      continue;
+    }
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err, "brivane: error: " + c.message + "\n");
     EXPECT_TRUE(run.out.empty()) << run.out;
