@@ -42,8 +42,8 @@ class SequenceFrameSource : public FrameSource {
 
   // Every frame to be rendered is checked before the first render, so that
   // a mismatched file late in the sequence stops the run before it writes.
-  void CheckFrames(FrameRange range) const override {
-    for (int32_t frame = range.first;; ++frame) {
+  void CheckFrames(FrameRange range, const std::atomic<bool>& cancelled) const override {
+    for (int32_t frame = range.first; !cancelled; ++frame) {
       const std::string name = pattern_.Format(frame);
       const ImageHeader header = ReadImageHeader(name);
       if (header.width != width_ || header.height != height_)
@@ -103,7 +103,7 @@ class VideoFrameSource : public FrameSource {
 
 }  // namespace
 
-void FrameSource::CheckFrames(FrameRange) const {}
+void FrameSource::CheckFrames(FrameRange, const std::atomic<bool>&) const {}
 
 std::unique_ptr<FrameSource> OpenFrameSource(const std::optional<std::string>& input, FrameSize backdropSize,
                                              const FrameLimit& limit) {

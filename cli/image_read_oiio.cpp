@@ -128,6 +128,10 @@ class OpenImage {
   const std::string& path() const { return file_.path(); }
   FILE* stream() const { return file_.stream(); }
 
+  // The reader's pending complaint, cleared, with the file's own name where
+  // it names the descriptor.
+  std::string TakeComplaint() { return Complaint(*input_); }
+
  private:
   // Whether the reader of `format` opens the file; on failure, its
   // complaint in `error`.
@@ -149,7 +153,7 @@ class OpenImage {
     else  // the few readers that only take a name get the descriptor's own
       opened = input->open(file_.DescriptorName(), imageSpec, config);
     if (!opened) {
-      const std::string complaint = input->geterror();
+      const std::string complaint = Complaint(*input);
       if (error != nullptr) *error = complaint;
       return false;
     }
@@ -159,6 +163,14 @@ class OpenImage {
     proxy_ = std::move(proxy);
     input_ = std::move(input);
     return true;
+  }
+
+  std::string Complaint(OIIO::ImageInput& input) const {
+    std::string text = input.geterror();
+    const std::string name = file_.DescriptorName();
+    for (size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + file_.path().size()))
+      text.replace(at, name.size(), file_.path());
+    return text;
   }
 
   InputFile file_;
@@ -185,7 +197,7 @@ void ReadSamples(OpenImage& file, const ChannelPlan& plan, std::vector<T>& out) 
     read = input.read_image(0, 0, plan.alphaChannel, plan.alphaChannel + 1, type, out.data() + plan.colourChannels,
                             pixelStride);
   if (!read || input.has_error()) {
-    const std::string complaint = input.geterror();
+    const std::string complaint = file.TakeComplaint();
     throw CliError("cannot read image '" + file.path() + "': " +
                    (complaint.empty() ? "its pixels do not decode in full" : FirstLine(complaint)));
   }

@@ -1,6 +1,7 @@
-// InputFile on Windows: the name's attributes first (a folder, or a name the
-// system keeps for a device: NUL, CON, COM1), then CreateFileW, which never
-// waits, and the handle's type: only a file on a disk is read.
+// InputFile on Windows: the name's attributes first (a folder), then
+// CreateFileW, which never waits, and the handle's type: only a file on a
+// disk is read, not a name the system keeps for a device (NUL, CON, COM1)
+// nor a pipe.
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -30,12 +31,11 @@ bool IsMissing(DWORD error) {
 
 InputFile::InputFile(const std::string& path, InputKind kind) : path_(path) {
   const std::wstring name = Utf8Path(path).native();
+  // A folder does not open as a file at all; whatever else the name is, the
+  // handle tells (a device's name may have no attributes of its own).
   const DWORD attributes = GetFileAttributesW(name.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) {
-    if (IsMissing(GetLastError())) FailMissing(path);
-  } else if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
     Refuse(path, kind, "a folder", (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0);
-  }
   const HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {

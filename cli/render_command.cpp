@@ -45,7 +45,7 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
   if (plan.emptyBlock) return kExitOk;
   const int32_t jobs = ResolveJobs(request.jobs, plan.FrameCount(),
                                    InstanceBytes(InstanceShapeOf(plan, *source, settings.out.has_value())));
-  source->CheckFrames(plan.frames);
+  source->CheckFrames(plan.frames, cancelled);
   std::unique_ptr<FrameSink> sink =
       OpenFrameSink(settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.rate());
 

@@ -2,11 +2,6 @@
 // and takes a file cut short for an error, as the Linux build does, even
 // where stb would decode zeros for the missing end; --skip-existing then
 // renders such a frame again. Runs under Wine.
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -22,30 +17,12 @@
 #include "image_io.h"
 #include "input_file.h"
 #include "pixel_convert.h"
+#include "non_ascii_folder.h"
 #include "utf8_path.h"
 
 namespace {
 
-using brivane_cli::Utf8Name;
-
-class TempFolder {
- public:
-  TempFolder() {
-    wchar_t temp[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH + 1, temp);
-    path_ = std::filesystem::path(temp) / (L"brivane-read-" + std::to_wstring(GetCurrentProcessId()));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  std::string operator/(const std::string& name) const { return Utf8Name(path_) + "/" + name; }
-
- private:
-  std::filesystem::path path_;
-};
+using windows_test::NonAsciiFolder;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(brivane_cli::Utf8Path(path), std::ios::binary);
@@ -94,7 +71,7 @@ std::string ReadFailure(const std::string& path) {
 }
 
 TEST(WindowsImageReadTest, AFileCutShortIsAnError) {
-  TempFolder dir;
+  NonAsciiFolder dir;
   struct Case {
     std::string name;
     std::string whole;
@@ -110,7 +87,7 @@ TEST(WindowsImageReadTest, AFileCutShortIsAnError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string whole = dir / ("whole-" + c.name), cut = dir / c.name;
+    const std::string whole = dir.Utf8() + "whole-" + c.name, cut = dir.Utf8() + c.name;
     WriteFile(whole, c.whole);
     WriteFile(cut, c.whole.substr(0, c.whole.size() - c.dropBytes));
     EXPECT_EQ(ReadFailure(whole), "");
@@ -136,8 +113,8 @@ TEST(WindowsImageReadTest, ADeviceIsRefusedByName) {
 // Frames a render wrote, some since cut short or of the other depth: the
 // whole ones of the render's depth are complete, the others are not.
 TEST(WindowsImageReadTest, SkipExistingTakesOnlyWholeFramesOfTheRendersDepth) {
-  TempFolder dir;
-  const auto frameName = [&](int frame) { return dir / ("snow." + std::to_string(frame) + ".png"); };
+  NonAsciiFolder dir;
+  const auto frameName = [&](int frame) { return dir.Utf8() + "snow." + std::to_string(frame) + ".png"; };
   for (int frame = 0; frame <= 4; ++frame) {
     const hostsim::PixelBuffer buffer(24, 16, frame == 4 ? hostsim::Depth::k16 : hostsim::Depth::k8);
     brivane_cli::WriteImage(frameName(frame), brivane_cli::ImageFromWorld(buffer.world(), true));
@@ -147,7 +124,7 @@ TEST(WindowsImageReadTest, SkipExistingTakesOnlyWholeFramesOfTheRendersDepth) {
   WriteFile(frameName(2), whole.substr(0, whole.size() / 2));
   const std::atomic<bool> cancelled{false};
   const brivane_cli::CompleteFrames complete =
-      brivane_cli::CompleteFrames::Find(dir / "snow.%d.png", {0, 4}, 24, 16, hostsim::Depth::k8, cancelled);
+      brivane_cli::CompleteFrames::Find(dir.Utf8() + "snow.%d.png", {0, 4}, 24, 16, hostsim::Depth::k8, cancelled);
   EXPECT_EQ(complete.count(), 2);
   EXPECT_TRUE(complete.Contains(0));
   EXPECT_TRUE(complete.Contains(3));
