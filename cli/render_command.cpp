@@ -59,7 +59,7 @@ int RunRenderCommand(brivane_host::Host& host, const RenderRequest& request, con
                            plan.emptyBlock ? std::nullopt : std::optional<FrameRange>(plan.frames))
                      .c_str());
   if (settings.checkOnly) {
-    source->CheckFrames(plan.requestedFrames);
+    source->CheckFrames(plan.requestedFrames, cancelled);
     const std::string into = settings.out ? " into '" + *settings.out + "'" : ", no output";
     if (!settings.quiet)
       std::fprintf(stderr, "brivane: checked, nothing rendered (--check-only): frames %d-%d of %dx%d%s\n",
@@ -68,13 +68,13 @@ int RunRenderCommand(brivane_host::Host& host, const RenderRequest& request, con
     return kExitOk;
   }
   if (plan.emptyBlock) return kExitOk;
-  source->CheckFrames(plan.frames);
+  source->CheckFrames(plan.frames, cancelled);
   std::unique_ptr<FrameSink> sink =
       OpenFrameSink(settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.rate());
 
   const CompleteFrames complete =
       settings.skipExisting
-          ? CompleteFrames::Find(*settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.depth)
+          ? CompleteFrames::Find(*settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.depth, cancelled)
           : CompleteFrames{};
   if (complete.count() > 0)
     std::fprintf(stderr, "brivane: %lld of %lld frames already complete, skipped (--skip-existing)\n",

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image.h"
+#include "input_file.h"
 #include "value_parsing.h"
 
 namespace brivane_cli {
@@ -44,12 +45,16 @@ struct VideoInfo {
   bool deep = false;  // more than 8 bits per sample: decoded as 16-bit
 };
 
-VideoInfo ProbeVideo(const std::string& path);
+// The video input `path`, open (see input_file.h) for ProbeVideo and
+// VideoReader, which hand that very file to the decoder program.
+std::unique_ptr<InputFile> OpenVideoFile(const std::string& path);
+
+VideoInfo ProbeVideo(const InputFile& file);
 
 // Decodes frames in order. Frame(n) may be asked for ascending n only.
 class VideoReader {
  public:
-  VideoReader(const std::string& path, const VideoInfo& info);
+  VideoReader(const InputFile& file, const VideoInfo& info);
   ~VideoReader();
   const Image& Frame(int32_t frame);
 
