@@ -10,8 +10,8 @@
 #include "cli_error.h"
 #include "error_line.h"
 #include "effect_setup.h"
-#include "hostsim/host.h"
-#include "hostsim/plugin_library.h"
+#include "brivane_host/host.h"
+#include "brivane_host/plugin_library.h"
 #include "info_command.h"
 #include "interrupt.h"
 #include "plugin_location.h"
@@ -35,8 +35,8 @@ int Run(int argc, const char* const* argv) {
 
   // The slider flags are named by the plug-in, so it is loaded and set up
   // before the command line is parsed: one instance, as a host makes it.
-  hostsim::PluginLibrary library(pluginPath);
-  hostsim::Host host(library);
+  brivane_host::PluginLibrary library(pluginPath);
+  brivane_host::Host host(library);
   const GlobalSetupAnswer setup = SetUpEffect(host);
 
   CLI::App app{"brivane: falling snow over stills, image sequences and videos, rendered by the Brivane plug-in.\n"
@@ -84,7 +84,7 @@ int RunBrivane(int argc, const char* const* argv) {
   } catch (const CliError& error) {
     PrintError(error.what());
     return error.exitCode();
-  } catch (const hostsim::HostError& error) {
+  } catch (const brivane_host::HostError& error) {
     PrintError(error.what());
     return kExitFailure;
   } catch (const std::bad_alloc&) {

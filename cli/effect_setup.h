@@ -3,7 +3,7 @@
 // first and each extra one of a parallel render, goes through this.
 #pragma once
 
-#include "hostsim/host.h"
+#include "brivane_host/host.h"
 #include "info_command.h"
 
 namespace brivane_cli {
@@ -11,6 +11,6 @@ namespace brivane_cli {
 // Keeps counts but no call log (a frame far into the timeline integrates
 // every frame before it), sends global and parameter setup and returns what
 // global setup answered. Throws CliError when the plug-in refuses either.
-GlobalSetupAnswer SetUpEffect(hostsim::Host& host);
+GlobalSetupAnswer SetUpEffect(brivane_host::Host& host);
 
 }  // namespace brivane_cli

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <iosfwd>
 
-#include "hostsim/host.h"
+#include "brivane_host/host.h"
 
 namespace brivane_cli {
 
@@ -19,6 +19,6 @@ struct GlobalSetupAnswer {
 };
 
 // The host has had global and parameter setup.
-int RunInfoCommand(hostsim::Host& host, const GlobalSetupAnswer& setup, std::ostream& out);
+int RunInfoCommand(brivane_host::Host& host, const GlobalSetupAnswer& setup, std::ostream& out);
 
 }  // namespace brivane_cli

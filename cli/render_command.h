@@ -1,4 +1,4 @@
-// `brivane render`: --jobs effect instances, each with its own stand-in host
+// `brivane render`: --jobs effect instances, each with its own host
 // and thread (sequence setup, renders of blocks of frames in ascending order,
 // sequence set-down); frames read from the input, converted to the host's
 // pixels, rendered by the plug-in, checksummed, and written in frame order.
@@ -9,7 +9,7 @@
 #include <functional>
 #include <iosfwd>
 
-#include "hostsim/host.h"
+#include "brivane_host/host.h"
 #include "render_request.h"
 
 namespace brivane_cli {
@@ -21,14 +21,14 @@ inline constexpr int32_t kUserCancelledCode = 1;
 struct RenderHooks {
   // After each successful render of `frame`, before it is written; called
   // on the thread of the instance that rendered it, one call at a time.
-  std::function<void(int32_t frame, const hostsim::Host& host, const hostsim::PixelBuffer& layer,
-                     const hostsim::PixelBuffer& out)>
+  std::function<void(int32_t frame, const brivane_host::Host& host, const brivane_host::PixelBuffer& layer,
+                     const brivane_host::PixelBuffer& out)>
       afterRender;
 };
 
 // The host has had global and parameter setup. Checksum lines go to
 // `checksums`. Returns the exit code; failures throw CliError.
-int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const std::atomic<bool>& cancelled,
+int RunRenderCommand(brivane_host::Host& host, const RenderRequest& request, const std::atomic<bool>& cancelled,
                      std::ostream& checksums, const RenderHooks& hooks = {});
 
 // One line for a failed plug-in command: its code and, when the plug-in asked

@@ -53,7 +53,7 @@ FilterInstance::FilterInstance(std::shared_ptr<const PluginCatalog> catalog, uns
 // sequence setup. Anything refused leaves the instance passing frames.
 void FilterInstance::SetUp() {
   if (!catalog_.loaded()) return;
-  auto host = std::make_unique<brivane_adapter::EffectHost>(catalog_.mainEntry());
+  auto host = std::make_unique<brivane_host::Host>(*catalog_.library);
   const char* step = "global setup";
   int32_t code = host->GlobalSetup();
   if (code == 0) {
@@ -147,7 +147,7 @@ void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {
     }
   }
 
-  brivane_adapter::RenderTiming timing;
+  brivane_host::FrameTiming timing;
   timing.currentTime = placement.frame * placement.rate.frameDuration;  // FrameAt keeps it in 32 bits
   timing.timeStep = placement.rate.frameDuration;
   timing.localTimeStep = placement.rate.frameDuration;

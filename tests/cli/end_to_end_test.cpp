@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "hostsim/pixel_buffer.h"
+#include "brivane_host/pixel_buffer.h"
 #include "image_io.h"
 #include "output_checks.h"
 #include "process.h"

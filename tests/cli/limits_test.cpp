@@ -13,7 +13,6 @@
 #include "cli_error.h"
 #include "frame_limit.h"
 #include "hostsim/host.h"
-#include "hostsim/plugin_library.h"
 #include "image_io.h"
 #include "process.h"
 #include "render_request.h"

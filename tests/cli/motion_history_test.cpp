@@ -16,7 +16,6 @@
 #include <random>
 
 #include "hostsim/host.h"
-#include "hostsim/plugin_library.h"
 #include "motion_history.h"
 #include "render_plan.h"
 
