@@ -6,6 +6,8 @@
 #include <cstring>
 #include <limits>
 
+#include "brivane_adapters/slider_meaning.h"
+
 namespace brivane_frei0r {
 
 namespace {
@@ -29,32 +31,10 @@ std::string Number(double value) {
   return text;
 }
 
-// What a slider's number means, by the name the effect gives it. A slider
-// not listed here is explained by its numbers alone.
-const char* UnitPhrase(const std::string& name) {
-  struct Phrase {
-    const char* name;
-    const char* phrase;
-  };
-  static constexpr Phrase kPhrases[] = {
-      {"Amount", "How much snow: 2.5 flakes per unit"},
-      {"Speed", "Fall speed: 1 falls 256 scene units per second, below 0 rises"},
-      {"Amplitude", "Sideways sway in scene units"},
-      {"Frequency", "Sway cycles per second"},
-      {"Flake Size", "Flake radius: 2 pixels per unit at middle depth"},
-      {"Source Depth", "Where the picture sits among the flakes: 0 in front of all, 1 behind all"},
-      {"Opacity", "Peak flake opacity, 1 = opaque"},
-  };
-  for (const Phrase& phrase : kPhrases) {
-    if (name == phrase.name) return phrase.phrase;
-  }
-  return nullptr;
-}
-
 std::string SliderExplanation(const std::string& name, const ParamSlider& slider) {
   const double top = SliderTop(slider);
   std::string text;
-  if (const char* phrase = UnitPhrase(name)) text = std::string(phrase) + ". ";
+  if (const char* phrase = brivane_adapters::SliderMeaning(name)) text = std::string(phrase) + ". ";
   text += "0 to 1 maps to " + name + " 0 to " + Number(top);
   const double lowest = Real(slider.validMin) / top;
   const double highest = Real(slider.validMax) / top;

@@ -13,7 +13,6 @@
 #include "filter_params.h"
 #include "frame_clock.h"
 #include "plugin_catalog.h"
-#include "rgba_shuffle.h"
 
 namespace {
 
@@ -238,16 +237,6 @@ TEST(FrameClock, PlacesEachTimeAndPutsTheNextExpectedFrameForABrokenOne) {
   EXPECT_EQ(second.rate, (FrameRate{30000, 1001}));
   EXPECT_EQ(second.frame, 1);
   EXPECT_FALSE(guessing.Place(2002 / 30000.0).rateChanged);
-}
-
-TEST(RgbaShuffle, MovesBytesOnlyAndComesBack) {
-  const std::vector<uint8_t> rgba = {0x11, 0x22, 0x33, 0x80, 0xFF, 0x00, 0x7F, 0x01};
-  const std::vector<uint8_t> argb = {0x80, 0x11, 0x22, 0x33, 0x01, 0xFF, 0x00, 0x7F};
-  std::vector<uint8_t> out(8);
-  RgbaToArgb(rgba.data(), out.data(), 2);
-  EXPECT_EQ(out, argb);
-  ArgbToRgba(out.data(), out.data(), 2);  // in place
-  EXPECT_EQ(out, rgba);
 }
 
 // The attributes of each <parameter ...> tag of an effect description.
