@@ -289,6 +289,8 @@ TEST(KdenliveEffect, EachSlidersShownValueReachesTheEffectUnchanged) {
   EXPECT_EQ(sliders, 7);
   EXPECT_NE(xml.find("name=\"Quality\""), std::string::npos);
   EXPECT_NE(xml.find("name=\"Frame Rate\""), std::string::npos);
+  // Kdenlive lists the native MLT filter instead; this one stays hidden.
+  EXPECT_NE(xml.find("<effect tag=\"frei0r.brivane\" id=\"frei0r.brivane\" type=\"hidden\">"), std::string::npos);
 }
 
 TEST(MltMetadata, ListsEveryParameterByIndexWithItsNameAndExplanation) {
