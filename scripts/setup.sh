@@ -10,7 +10,7 @@ packages=(
   ffmpeg
   binutils
   g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 libstb-dev python3-pefile
-  frei0r-plugins-dev melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  frei0r-plugins-dev frei0r-plugins melt libmlt-dev libmlt++-dev kdenlive shotcut xvfb gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
   gstreamer1.0-plugins-bad python3
   slurm-wlm munge
   clang libclang-rt-14-dev llvm-14
