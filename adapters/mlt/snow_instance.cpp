@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "brivane_adapters/rgba_shuffle.h"
+#include "params/summation_bound.h"
 
 namespace brivane_mlt {
 
@@ -70,6 +71,15 @@ RenderOutcome SnowInstance::Render(const SnowFrame& frame, std::string* message)
       frame.position < std::numeric_limits<int32_t>::min() / step) {
     *message = "frame " + std::to_string(frame.position) + " at " + std::to_string(frame.timeScale) + "/" +
                std::to_string(step) + " fps is beyond the effect's 32-bit time";
+    return RenderOutcome::kBeyondHostTime;
+  }
+  // A frame this far from time 0 would take minutes or hours to sum; the
+  // command line refuses it, the filter lets it pass.
+  if (!brivane::WithinSummationBound(frame.position * step, step)) {
+    *message = "frame " + std::to_string(frame.position) + " at " + std::to_string(frame.timeScale) + "/" +
+               std::to_string(step) + " fps is " +
+               std::to_string(brivane::SampledFrameCount(frame.position * step, step)) +
+               " layer frames from time 0, " + brivane::kSummationBoundReason;
     return RenderOutcome::kBeyondHostTime;
   }
 

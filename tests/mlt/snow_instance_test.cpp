@@ -47,12 +47,13 @@ class SnowInstanceTest : public ::testing::Test {
   }
 
   std::vector<uint8_t> Render(SnowInstance& instance, int32_t position, const FakeValues& values,
-                              const std::string& key, RenderOutcome expected = RenderOutcome::kDrawn) {
+                              const std::string& key, RenderOutcome expected = RenderOutcome::kDrawn,
+                              uint32_t timeScale = 30000, int32_t frameDuration = 1001) {
     std::vector<uint8_t> frame = source_;
     SnowFrame snow;
     snow.position = position;
-    snow.timeScale = 30000;
-    snow.frameDuration = 1001;
+    snow.timeScale = timeScale;
+    snow.frameDuration = frameDuration;
     snow.rgba = frame.data();
     snow.width = kWidth;
     snow.height = kHeight;
@@ -100,6 +101,9 @@ TEST_F(SnowInstanceTest, AFrameBeyondTheEffectsTimePassesThroughUnchanged) {
   SnowInstance instance(catalog_);
   EXPECT_EQ(Render(instance, 2'200'000, values, "k", RenderOutcome::kBeyondHostTime), source_);
   EXPECT_NE(Render(instance, 2'000'000, values, "k"), source_);
+  // At 25 fps the bound on a frame's motion sum comes long before the end of
+  // the 32-bit time: such a frame passes through too, and nothing is summed.
+  EXPECT_EQ(Render(instance, 16'777'217, values, "k", RenderOutcome::kBeyondHostTime, 25, 1), source_);
 }
 
 TEST_F(SnowInstanceTest, ThePoolHandsAFrameToTheInstanceThatDrewTheOneBefore) {
