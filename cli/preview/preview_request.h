@@ -13,10 +13,10 @@ class App;
 namespace brivane_cli {
 
 struct PreviewRequest {
-  std::optional<std::string> input;
-  std::optional<std::string> size;
-  std::optional<std::string> fps;
-  std::optional<std::string> port;
+  std::optional<std::string> input{};
+  std::optional<std::string> size{};
+  std::optional<std::string> fps{};
+  std::optional<std::string> port{};
   bool open = false;
 };
 

@@ -1,0 +1,279 @@
+#!/usr/bin/env python3
+"""`brivane preview`'s server as a client meets it, over loopback: each case
+starts the built program, talks HTTP to it and stops it with Ctrl-C.
+
+  refusals     no token, a wrong one, a repeated one: 403 and an empty body,
+               on every path and method; with it, the routes answer
+  exact        frames over HTTP equal `brivane render --checksum` of the
+               command line /commands gives for the same settings, over a
+               video input asked out of order
+  errors       wrong settings get 400 and the command's own message; the
+               server goes on serving
+  bounded      renders beyond the pool's bound get 503 at once; clients that
+               give up on slow frames free the pool for the next one
+  stop         Ctrl-C during slow renders ends the program within a second
+  nothing_written  the preview's folder holds no new file after a session
+
+Usage: server_test.py CASE --brivane BIN
+Exit 0 passed, 1 failed, 77 skipped (the reason on stdout).
+"""
+
+import argparse
+import hashlib
+import http.client
+import json
+import os
+import shlex
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+SKIP = 77
+
+
+class Failed(Exception):
+    pass
+
+
+class Skipped(Exception):
+    pass
+
+
+class Preview:
+    """A running `brivane preview`, stopped with Ctrl-C on leaving."""
+
+    def __init__(self, brivane, args, cwd=None):
+        self.process = subprocess.Popen([brivane, "preview", *args], stdin=subprocess.DEVNULL,
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=cwd)
+        line = self.process.stdout.readline().strip()
+        if not line.startswith("http://127.0.0.1:"):
+            self.process.kill()
+            raise Failed("the preview printed no address: " + repr(line) + " " + self.process.stderr.read())
+        parsed = urllib.parse.urlsplit(line)
+        self.port = parsed.port
+        self.token = urllib.parse.parse_qs(parsed.query)["token"][0]
+        self.code = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+
+    def stop(self, within=10):
+        if self.code is not None:
+            return self.code
+        self.process.send_signal(signal.SIGINT)
+        try:
+            self.code = self.process.wait(timeout=within)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+            raise Failed(f"the preview did not stop within {within} s of Ctrl-C")
+        return self.code
+
+    def request(self, path, params=None, method="GET", token=True, timeout=60):
+        query = list((params or {}).items()) if isinstance(params, dict) else list(params or [])
+        if token:
+            query.append(("token", self.token))
+        target = path + ("?" + urllib.parse.urlencode(query) if query else "")
+        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
+        try:
+            connection.request(method, target)
+            response = connection.getresponse()
+            return response.status, response.read()
+        finally:
+            connection.close()
+
+    def frame(self, params):
+        status, body = self.request("/frame", params)
+        if status != 200:
+            raise Failed(f"/frame {params} answered {status}: {body[:300]!r}")
+        end = body.index(b"\n")
+        head = json.loads(body[:end])
+        if "error" in head:
+            raise Failed(f"/frame {params}: {head['error']}")
+        return head, body[end + 1:]
+
+    def commands(self, params):
+        status, body = self.request("/commands", params)
+        if status != 200:
+            raise Failed(f"/commands {params} answered {status}: {body[:300]!r}")
+        return json.loads(body)
+
+
+def run(args, cwd=None):
+    done = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=240, cwd=cwd)
+    if done.returncode != 0:
+        raise Failed(" ".join(args) + f" exited {done.returncode}: " + done.stderr.decode(errors="replace")[-2000:])
+    return done.stdout.decode()
+
+
+def checksums_of(brivane, command):
+    """The frames' checksums of a page's command line, --out left out."""
+    words = shlex.split(command)
+    at = words.index("--out")
+    lines = run([brivane] + words[1:at] + words[at + 2:] + ["--checksum", "--quiet"]).splitlines()
+    return {int(frame): checksum for frame, checksum in (line.split() for line in lines)}
+
+
+def case_refusals(brivane, work):
+    with Preview(brivane, ["--size", "64x36"]) as preview:
+        for path in ["/", "/session", "/commands", "/frame", "/nothing", "/../etc/passwd"]:
+            for params, token in [({}, False), ({"token": ""}, False), ({"token": preview.token[:-1]}, False),
+                                  ({"token": preview.token.upper()}, False), ({"frame": "0"}, False)]:
+                for method in ["GET", "HEAD", "POST", "OPTIONS", "DELETE"]:
+                    status, body = preview.request(path, params, method=method, token=token)
+                    if status != 403 or body:
+                        raise Failed(f"{method} {path} {params} answered {status} with {len(body)} bytes, not a bare 403")
+        # A second token is refused too, even beside the right one (the same
+        # pair twice is one pair to the HTTP library).
+        status, body = preview.request("/session", [("token", preview.token), ("token", "0")], token=False)
+        if (status, body) != (403, b""):
+            raise Failed(f"a repeated token answered {status}")
+        for path, status_wanted in [("/", 200), ("/session", 200), ("/nothing", 404), ("/commands", 400)]:
+            status, _ = preview.request(path)
+            if status != status_wanted:
+                raise Failed(f"{path} with the token answered {status}, not {status_wanted}")
+
+
+def case_exact(brivane, work):
+    clip = os.path.join(work, "clip.mp4")
+    run([brivane, "render", "--size", "96x54", "--frames", "30", "--amount", "400", "--quiet", "--out", clip])
+    settings = {"amount": "1500", "speed": "0:0.5,20:2.5", "shutter-angle": "180", "flake-size": "3"}
+    with Preview(brivane, ["--input", clip]) as preview:
+        session = json.loads(preview.request("/session")[1])
+        if (session["first"], session["last"], session["rate"]) != (0, 29, "24"):
+            raise Failed(f"the session of a 30-frame clip at 24 fps is {session}")
+        shown = {}
+        for frame in [20, 21, 3, 29, 0, 21]:
+            head, png = preview.frame({**settings, "frame": str(frame)})
+            if png[:8] != b"\x89PNG\r\n\x1a\n" or len(png) != head["bytes"]:
+                raise Failed(f"frame {frame} is not the PNG its header announces")
+            shown[frame] = head["checksum"]
+        command = preview.commands({**settings, "frame": "21"})["render"]
+    expected = checksums_of(brivane, command)
+    for frame, checksum in shown.items():
+        if expected[frame] != checksum:
+            raise Failed(f"frame {frame}: the page showed {checksum}, `{command}` renders {expected[frame]}")
+
+
+def case_errors(brivane, work):
+    with Preview(brivane, ["--size", "64x36"]) as preview:
+        for params, message in [
+            ({"frame": "5", "amount": "40000"}, "--amount: 40000 is outside the valid range of \"Amount\", 0 to 32000"),
+            ({"frame": "5", "out": "/tmp/x.png"}, "unknown setting 'out'"),
+            ({"frame": "999"}, "frame 999 is not in the preview's frames 0-239"),
+            ({"frame": "5", "speed": "3:1,2:1"}, None),
+            ({"frame": "5", "downsample": "x"}, None),
+            ({"frame": "5", "pixel-aspect": "\u2744"}, None),
+        ]:
+            for path in ["/frame", "/commands"]:
+                status, body = preview.request(path, params)
+                if status != 400 or (message is not None and body.decode() != message):
+                    raise Failed(f"{path} {params} answered {status} {body!r}")
+        preview.frame({"frame": "5"})  # and it still renders
+
+
+def slow(frame):
+    return {"frame": str(frame), "amount": "32000", "flake-size": "50", "shutter-angle": "720"}
+
+
+def case_bounded(brivane, work):
+    with Preview(brivane, ["--size", "1920x1080"]) as preview:
+        workers = json.loads(preview.request("/session")[1])["workers"]
+        bound = 2 * workers
+        # Clients that ask for slow frames and go away at once.
+        for frame in range(bound):
+            connection = socket.create_connection(("127.0.0.1", preview.port))
+            query = urllib.parse.urlencode({**slow(frame), "token": preview.token})
+            connection.sendall(f"GET /frame?{query} HTTP/1.1\r\nHost: x\r\n\r\n".encode())
+            connection.close()
+        # Given up on, they are dropped or stopped: a frame gets through soon,
+        # long before the slow ones could have been rendered.
+        started = time.monotonic()
+        while True:
+            status, body = preview.request("/frame", {"frame": "1"})
+            took = time.monotonic() - started
+            if status == 200 and took < 1.5:
+                break
+            if status != 503 or took > 1.5:
+                raise Failed(f"after the clients left, a frame answered {status} after {took:.2f} s: {body[:200]!r}")
+            time.sleep(0.05)
+        # Clients that wait: beyond the bound, 503 at once.
+        results = []
+        lock = threading.Lock()
+
+        def ask(frame):
+            status, _ = preview.request("/frame", slow(frame), timeout=120)
+            with lock:
+                results.append(status)
+
+        threads = [threading.Thread(target=ask, args=(f,)) for f in range(bound)]
+        for thread in threads:
+            thread.start()
+        time.sleep(0.5)
+        started = time.monotonic()
+        status, body = preview.request("/frame", {"frame": "2"})
+        if status != 503 or time.monotonic() - started > 0.5:
+            raise Failed(f"a frame beyond {bound} waiting answered {status} after {time.monotonic() - started:.2f} s")
+        code = preview.stop()  # the waiting clients are answered too
+        for thread in threads:
+            thread.join(timeout=10)
+        if code != 130:
+            raise Failed(f"the preview exited {code} after Ctrl-C")
+
+
+def case_stop(brivane, work):
+    preview = Preview(brivane, ["--size", "1920x1080"])
+    for frame in range(4):
+        threading.Thread(target=lambda f=frame: preview.request("/frame", slow(f), timeout=30), daemon=True).start()
+    time.sleep(0.5)
+    started = time.monotonic()
+    code = preview.stop()
+    took = time.monotonic() - started
+    if code != 130 or took > 1.5:
+        raise Failed(f"Ctrl-C during renders: exit {code} after {took:.2f} s")
+    if "preview stopped" not in preview.process.stderr.read():
+        raise Failed("the preview did not say it stopped")
+
+
+def case_nothing_written(brivane, work):
+    folder = os.path.join(work, "cwd")
+    os.mkdir(folder)
+    with Preview(brivane, ["--size", "64x36"], cwd=folder) as preview:
+        preview.frame({"frame": "3", "amount": "100"})
+        preview.commands({"frame": "3"})
+        preview.request("/")
+    if os.listdir(folder):
+        raise Failed(f"the preview left files in its folder: {os.listdir(folder)}")
+
+
+CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("case", choices=sorted(CASES))
+    parser.add_argument("--brivane", required=True)
+    args = parser.parse_args()
+    try:
+        with tempfile.TemporaryDirectory(prefix="brivane-preview-") as work:
+            CASES[args.case](args.brivane, work)
+    except Skipped as skipped:
+        print("skipped:", skipped)
+        return SKIP
+    except Failed as failed:
+        print("FAILED:", failed)
+        return 1
+    print("passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
