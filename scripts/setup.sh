@@ -14,6 +14,7 @@ packages=(
   gstreamer1.0-plugins-bad python3
   slurm-wlm munge
   clang libclang-rt-14-dev llvm-14
+  libcpp-httplib-dev chromium chromium-driver python3-selenium
 )
 
 missing=()

@@ -85,7 +85,8 @@ PreviewSession OpenPreviewSession(const PreviewRequest& request, const std::vect
 
 FrameQuery ParseFrameQuery(const PreviewSession& session, const QueryParams& query) {
   std::map<std::string, std::string> given;
-  for (const auto& [name, value] : query) {
+  for (const auto& entry : query) {
+    const std::string& name = entry.first;
     if (name == "token") continue;
     const bool known = name == "frame" ||
                        std::any_of(std::begin(kExtraSettings), std::end(kExtraSettings),
@@ -93,7 +94,7 @@ FrameQuery ParseFrameQuery(const PreviewSession& session, const QueryParams& que
                        std::any_of(session.sliders.begin(), session.sliders.end(),
                                    [&](const SliderFlag& slider) { return slider.flag == "--" + name; });
     if (!known) throw UsageError("unknown setting '" + name + "'");
-    if (!given.emplace(name, value).second) throw UsageError("setting '" + name + "' is given twice");
+    if (!given.emplace(name, entry.second).second) throw UsageError("setting '" + name + "' is given twice");
   }
 
   FrameQuery frameQuery;
