@@ -89,7 +89,7 @@ def make_driver(browser, driver_path, profile):
     options.binary_location = browser
     for flag in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
                  "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                 "--window-size=1500,1050"]:
+                 "--window-size=1500,1150"]:
         options.add_argument(flag)
     # Chromium will not start as root with its sandbox; users are not root.
     if hasattr(os, "geteuid") and os.geteuid() == 0:
