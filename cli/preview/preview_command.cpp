@@ -44,10 +44,40 @@ void OpenInBrowser(const std::string& url) {
   try {
     auto child = std::make_shared<ChildProcess>(*opener, std::vector<std::string>{url}, ChildProcess::Options{});
     std::thread([child] { child->Wait(); }).detach();
-  } catch (const CliError& error) {
+  } catch (const std::exception& error) {
     std::fprintf(stderr, "brivane: --open: %s\n", PrintableText(error.what()).c_str());
   }
 }
+
+// Serves on a thread of its own; however the command ends, the server is
+// stopped and the thread joined. The server may not be listening yet when
+// it is asked to stop, so it is asked until it has.
+class ServingThread {
+ public:
+  explicit ServingThread(PreviewServer& server) : server_(server) {
+    thread_ = std::thread([this] {
+      endedByItself_ = !server_.Run();
+      served_ = true;
+    });
+  }
+  ~ServingThread() { Stop(); }
+
+  bool served() const { return served_; }
+  bool endedByItself() const { return served_ && endedByItself_; }
+  void Stop() {
+    while (!served_) {
+      server_.Stop();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  PreviewServer& server_;
+  std::atomic<bool> served_{false};
+  bool endedByItself_ = false;  // written before served_ is raised
+  std::thread thread_;
+};
 
 }  // namespace
 
@@ -70,24 +100,14 @@ int RunPreviewCommand(hostsim::Host& host, const PreviewRequest& request, const 
                session.input ? ("'" + PrintableText(*session.input) + "'").c_str() : "the built-in backdrop",
                session.facts.width, session.facts.height, session.frames.first, session.frames.last, workers);
 
-  std::atomic<bool> served{false};
-  bool endedByItself = false;
-  std::thread serving([&] {
-    endedByItself = !server.Run();
-    served = true;
-  });
+  ServingThread serving(server);
   if (request.open) OpenInBrowser(url);
-  while (!cancelled && !served) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  // The server may not be listening yet when Ctrl-C comes: asked again
-  // until it has stopped.
-  while (!served) {
-    pool.Stop();
-    server.Stop();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  serving.join();
+  while (!cancelled && !serving.served()) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // The renders first, so that the answers waiting for them end at once.
   pool.Stop();
-  if (endedByItself && !cancelled) throw CliError("the preview's server stopped: it can no longer accept connections");
+  serving.Stop();
+  if (serving.endedByItself() && !cancelled)
+    throw CliError("the preview's server stopped: it can no longer accept connections");
   std::fprintf(stderr, "brivane: preview stopped\n");
   return InterruptExitCode();
 }

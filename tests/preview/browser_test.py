@@ -71,7 +71,8 @@ def status_of(url):
 def check_refusals(url):
     base = url.split("/?")[0]
     token = url.split("token=")[1]
-    for asked in [base + "/", base + "/session", base + "/frame?frame=0", base + "/?token=" + token[:-1] + "0",
+    other = token[:-1] + ("1" if token[-1] == "0" else "0")
+    for asked in [base + "/", base + "/session", base + "/frame?frame=0", base + "/?token=" + other,
                   base + "/session?token=", base + "/nothing-here"]:
         status, body = status_of(asked)
         if status != 403 or body:
