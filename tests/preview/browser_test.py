@@ -18,23 +18,12 @@ import base64
 import os
 import shlex
 import shutil
-import signal
-import subprocess
 import sys
-import tempfile
 import time
 import urllib.error
 import urllib.request
 
-SKIP = 77
-
-
-class Failed(Exception):
-    pass
-
-
-class Skipped(Exception):
-    pass
+from preview_process import Failed, Preview, Skipped, run, run_case
 
 
 def chromium_and_driver():
@@ -47,17 +36,6 @@ def chromium_and_driver():
     except ImportError:
         raise Skipped("Selenium is not installed for " + sys.executable + " (Debian's python3-selenium)")
     return browser, driver
-
-
-def start_preview(brivane, args):
-    """Starts the preview and returns it with the page's address (its first line)."""
-    preview = subprocess.Popen([brivane, "preview", *args], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                               stderr=subprocess.PIPE, text=True)
-    line = preview.stdout.readline().strip()
-    if not line.startswith("http://127.0.0.1:"):
-        preview.kill()
-        raise Failed("the preview printed no address: " + repr(line) + " " + preview.stderr.read())
-    return preview, line
 
 
 def status_of(url):
@@ -118,13 +96,6 @@ def settled(driver, frame):
         " command.dataset.query === img.dataset.query && command.textContent.length > 0;", str(frame))
 
 
-def run(args, **kwargs):
-    done = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=240, **kwargs)
-    if done.returncode != 0:
-        raise Failed(" ".join(args) + f" exited {done.returncode}: " + done.stderr.decode(errors="replace")[-2000:])
-    return done
-
-
 def render_of_command_line(brivane, command, frame, work):
     """The checksum of `frame` and its PNG, as `brivane render` of the page's
     command line gives them."""
@@ -133,7 +104,7 @@ def render_of_command_line(brivane, command, frame, work):
         raise Failed("not a render command line: " + command)
     at = words.index("--out")
     base = [brivane] + words[1:at] + words[at + 2:]
-    checksums = run(base + ["--checksum", "--quiet"]).stdout.decode().splitlines()
+    checksums = run(base + ["--checksum", "--quiet"]).splitlines()
     line = next((l for l in checksums if l.split()[0] == str(frame)), None)
     if line is None:
         raise Failed(f"the command line's render printed no checksum for frame {frame}")
@@ -150,7 +121,8 @@ def browser_session(args, browser, driver_path, work):
     from selenium.webdriver.common.by import By
     from selenium.webdriver.common.keys import Keys
 
-    preview, url = start_preview(args.brivane, ["--size", "640x360", "--fps", "24"])
+    preview = Preview(args.brivane, ["--size", "640x360", "--fps", "24"])
+    url = preview.url
     driver = None
     try:
         check_refusals(url)
@@ -196,8 +168,10 @@ def browser_session(args, browser, driver_path, work):
         driver.find_element(By.ID, "play").click()
         played = int(driver.find_element(By.ID, "played").text)
         dropped = int(driver.find_element(By.ID, "dropped").text)
-        if played < 5:
-            raise Failed(f"two seconds of play at 24 fps showed {played} frames ({dropped} dropped)")
+        # The clock runs in real time whatever the machine's load: two
+        # seconds pass 48 frame times, each shown or dropped.
+        if played < 2 or played + dropped < 40:
+            raise Failed(f"two seconds of play at 24 fps showed {played} frames and dropped {dropped}")
         print(f"played {played} frames in 2 s, {dropped} dropped")
 
         refused = driver.execute_async_script(
@@ -208,15 +182,10 @@ def browser_session(args, browser, driver_path, work):
     finally:
         if driver is not None:
             driver.quit()
-        preview.send_signal(signal.SIGINT)
         started = time.monotonic()
-        try:
-            code = preview.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            preview.kill()
-            raise Failed("the preview did not stop within 10 s of Ctrl-C")
+        code = preview.stop()
     if code != 130:
-        raise Failed(f"the preview exited {code} after Ctrl-C, not 130: {preview.stderr.read()}")
+        raise Failed(f"the preview exited {code} after Ctrl-C, not 130: {preview.process.stderr.read()}")
     print(f"stopped {time.monotonic() - started:.2f} s after Ctrl-C")
 
 
@@ -225,18 +194,12 @@ def main():
     parser.add_argument("--brivane", required=True)
     parser.add_argument("--screenshot")
     args = parser.parse_args()
-    try:
+
+    def case(work):
         browser, driver = chromium_and_driver()
-        with tempfile.TemporaryDirectory(prefix="brivane-preview-") as work:
-            browser_session(args, browser, driver, work)
-    except Skipped as skipped:
-        print("skipped:", skipped)
-        return SKIP
-    except Failed as failed:
-        print("FAILED:", failed)
-        return 1
-    print("passed")
-    return 0
+        browser_session(args, browser, driver, work)
+
+    return run_case(case)
 
 
 if __name__ == "__main__":

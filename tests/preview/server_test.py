@@ -19,99 +19,16 @@ Exit 0 passed, 1 failed, 77 skipped (the reason on stdout).
 """
 
 import argparse
-import hashlib
-import http.client
 import json
 import os
 import shlex
-import signal
 import socket
-import subprocess
 import sys
-import tempfile
 import threading
 import time
 import urllib.parse
 
-SKIP = 77
-
-
-class Failed(Exception):
-    pass
-
-
-class Skipped(Exception):
-    pass
-
-
-class Preview:
-    """A running `brivane preview`, stopped with Ctrl-C on leaving."""
-
-    def __init__(self, brivane, args, cwd=None):
-        self.process = subprocess.Popen([brivane, "preview", *args], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=cwd)
-        line = self.process.stdout.readline().strip()
-        if not line.startswith("http://127.0.0.1:"):
-            self.process.kill()
-            raise Failed("the preview printed no address: " + repr(line) + " " + self.process.stderr.read())
-        parsed = urllib.parse.urlsplit(line)
-        self.port = parsed.port
-        self.token = urllib.parse.parse_qs(parsed.query)["token"][0]
-        self.code = None
-
-    def __enter__(self):
-        return self
-
-    def __exit__(self, *exc):
-        self.stop()
-
-    def stop(self, within=10):
-        if self.code is not None:
-            return self.code
-        self.process.send_signal(signal.SIGINT)
-        try:
-            self.code = self.process.wait(timeout=within)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait()
-            raise Failed(f"the preview did not stop within {within} s of Ctrl-C")
-        return self.code
-
-    def request(self, path, params=None, method="GET", token=True, timeout=60):
-        query = list((params or {}).items()) if isinstance(params, dict) else list(params or [])
-        if token:
-            query.append(("token", self.token))
-        target = path + ("?" + urllib.parse.urlencode(query) if query else "")
-        connection = http.client.HTTPConnection("127.0.0.1", self.port, timeout=timeout)
-        try:
-            connection.request(method, target)
-            response = connection.getresponse()
-            return response.status, response.read()
-        finally:
-            connection.close()
-
-    def frame(self, params):
-        status, body = self.request("/frame", params)
-        if status != 200:
-            raise Failed(f"/frame {params} answered {status}: {body[:300]!r}")
-        end = body.index(b"\n")
-        head = json.loads(body[:end])
-        if "error" in head:
-            raise Failed(f"/frame {params}: {head['error']}")
-        return head, body[end + 1:]
-
-    def commands(self, params):
-        status, body = self.request("/commands", params)
-        if status != 200:
-            raise Failed(f"/commands {params} answered {status}: {body[:300]!r}")
-        return json.loads(body)
-
-
-def run(args, cwd=None):
-    done = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=240, cwd=cwd)
-    if done.returncode != 0:
-        raise Failed(" ".join(args) + f" exited {done.returncode}: " + done.stderr.decode(errors="replace")[-2000:])
-    return done.stdout.decode()
+from preview_process import Failed, Preview, run, run_case
 
 
 def checksums_of(brivane, command):
@@ -262,17 +179,7 @@ def main():
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--brivane", required=True)
     args = parser.parse_args()
-    try:
-        with tempfile.TemporaryDirectory(prefix="brivane-preview-") as work:
-            CASES[args.case](args.brivane, work)
-    except Skipped as skipped:
-        print("skipped:", skipped)
-        return SKIP
-    except Failed as failed:
-        print("FAILED:", failed)
-        return 1
-    print("passed")
-    return 0
+    return run_case(lambda work: CASES[args.case](args.brivane, work))
 
 
 if __name__ == "__main__":
