@@ -24,9 +24,9 @@ class Skipped(Exception):
 class Preview:
     """`brivane preview ARGS`, its address read from its first line."""
 
-    def __init__(self, brivane, args, cwd=None):
+    def __init__(self, brivane, args, cwd=None, env=None):
         self.process = subprocess.Popen([brivane, "preview", *args], stdin=subprocess.DEVNULL,
-                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=cwd)
+                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=cwd, env=env)
         self.url = self.process.stdout.readline().strip()
         if not self.url.startswith("http://127.0.0.1:"):
             self.process.kill()

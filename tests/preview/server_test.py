@@ -13,6 +13,8 @@ starts the built program, talks HTTP to it and stops it with Ctrl-C.
                give up on slow frames free the pool for the next one
   stop         Ctrl-C during slow renders ends the program within a second
   nothing_written  the preview's folder holds no new file after a session
+  port         --port serves there; a port already taken is one error line
+  open         --open hands the page's address to xdg-open
 
 Usage: server_test.py CASE --brivane BIN
 Exit 0 passed, 1 failed, 77 skipped (the reason on stdout).
@@ -23,6 +25,7 @@ import json
 import os
 import shlex
 import socket
+import subprocess
 import sys
 import threading
 import time
@@ -169,6 +172,41 @@ def case_nothing_written(brivane, work):
         preview.request("/")
     if os.listdir(folder):
         raise Failed(f"the preview left files in its folder: {os.listdir(folder)}")
+
+
+def case_port(brivane, work):
+    """--port serves there, and a port already taken is one clear error."""
+    with Preview(brivane, ["--size", "64x36"]) as first:
+        taken = subprocess.run([brivane, "preview", "--size", "64x36", "--port", str(first.port)],
+                               stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
+        lines = taken.stderr.strip().splitlines()
+        if taken.returncode != 1 or taken.stdout or len(lines) != 1 or \
+                not lines[0].startswith(f"brivane: error: cannot listen on 127.0.0.1:{first.port}: "):
+            raise Failed(f"a second preview on a taken port exited {taken.returncode}: {taken.stdout!r} {taken.stderr!r}")
+        port = first.port
+    with Preview(brivane, ["--size", "64x36", "--port", str(port)]) as again:
+        if again.port != port or again.request("/session")[0] != 200:
+            raise Failed(f"--port {port} served on {again.port}")
+
+
+def case_open(brivane, work):
+    """--open hands the page's address to xdg-open, found on PATH."""
+    bin_dir = os.path.join(work, "bin")
+    os.mkdir(bin_dir)
+    seen = os.path.join(work, "opened")
+    opener = os.path.join(bin_dir, "xdg-open")
+    with open(opener, "w") as f:
+        f.write(f"#!/bin/sh\nprintf '%s' \"$*\" > {shlex.quote(seen)}\n")
+    os.chmod(opener, 0o755)
+    env = dict(os.environ, PATH=bin_dir + os.pathsep + os.environ.get("PATH", ""))
+    with Preview(brivane, ["--size", "64x36", "--open"], env=env) as preview:
+        deadline = time.monotonic() + 10
+        while not os.path.exists(seen) and time.monotonic() < deadline:
+            time.sleep(0.05)
+        time.sleep(0.1)
+        opened = open(seen).read() if os.path.exists(seen) else None
+        if opened != preview.url:
+            raise Failed(f"xdg-open was given {opened!r}, not {preview.url!r}")
 
 
 CASES = {name[len("case_"):]: function for name, function in globals().items() if name.startswith("case_")}
