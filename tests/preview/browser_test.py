@@ -9,7 +9,9 @@ page shows writes for frame 12, with the same checksum. Then play for two
 seconds (the frames must advance) and check that requests without the token
 are refused, from outside the browser and from inside it.
 
-Usage: browser_test.py --brivane BIN [--screenshot PNG]
+Usage: browser_test.py --brivane BIN [--screenshot PNG] [--sanitized 0|1]
+(a sanitizer build renders too slowly to show frames in real time: there the
+playback clock alone is checked)
 Exit 0 passed, 1 failed, 77 skipped (the reason on stdout).
 """
 
@@ -170,7 +172,7 @@ def browser_session(args, browser, driver_path, work):
         dropped = int(driver.find_element(By.ID, "dropped").text)
         # The clock runs in real time whatever the machine's load: two
         # seconds pass 48 frame times, each shown or dropped.
-        if played < 2 or played + dropped < 40:
+        if (played < 2 and not args.sanitized) or played + dropped < 40:
             raise Failed(f"two seconds of play at 24 fps showed {played} frames and dropped {dropped}")
         print(f"played {played} frames in 2 s, {dropped} dropped")
 
@@ -193,6 +195,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--brivane", required=True)
     parser.add_argument("--screenshot")
+    parser.add_argument("--sanitized", type=lambda text: text == "1", default=False)
     args = parser.parse_args()
 
     def case(work):

@@ -16,7 +16,8 @@ starts the built program, talks HTTP to it and stops it with Ctrl-C.
   port         --port serves there; a port already taken is one error line
   open         --open hands the page's address to xdg-open
 
-Usage: server_test.py CASE --brivane BIN
+Usage: server_test.py CASE --brivane BIN [--sanitized 0|1]
+(a sanitizer build gets ten times the time limits)
 Exit 0 passed, 1 failed, 77 skipped (the reason on stdout).
 """
 
@@ -32,6 +33,8 @@ import time
 import urllib.parse
 
 from preview_process import Failed, Preview, run, run_case
+
+SLOWER = 1  # how many times longer a build takes than the plain one
 
 
 def checksums_of(brivane, command):
@@ -120,9 +123,9 @@ def case_bounded(brivane, work):
         while True:
             status, body = preview.request("/frame", {"frame": "1"})
             took = time.monotonic() - started
-            if status == 200 and took < 1.5:
+            if status == 200 and took < 1.5 * SLOWER:
                 break
-            if status != 503 or took > 1.5:
+            if status != 503 or took > 1.5 * SLOWER:
                 raise Failed(f"after the clients left, a frame answered {status} after {took:.2f} s: {body[:200]!r}")
             time.sleep(0.05)
         # Clients that wait: beyond the bound, 503 at once.
@@ -137,10 +140,10 @@ def case_bounded(brivane, work):
         threads = [threading.Thread(target=ask, args=(f,)) for f in range(bound)]
         for thread in threads:
             thread.start()
-        time.sleep(0.5)
+        time.sleep(0.5 * SLOWER)
         started = time.monotonic()
         status, body = preview.request("/frame", {"frame": "2"})
-        if status != 503 or time.monotonic() - started > 0.5:
+        if status != 503 or time.monotonic() - started > 0.5 * SLOWER:
             raise Failed(f"a frame beyond {bound} waiting answered {status} after {time.monotonic() - started:.2f} s")
         code = preview.stop()  # the waiting clients are answered too
         for thread in threads:
@@ -153,11 +156,11 @@ def case_stop(brivane, work):
     preview = Preview(brivane, ["--size", "1920x1080"])
     for frame in range(4):
         threading.Thread(target=lambda f=frame: preview.request("/frame", slow(f), timeout=30), daemon=True).start()
-    time.sleep(0.5)
+    time.sleep(0.5 * SLOWER)
     started = time.monotonic()
-    code = preview.stop()
+    code = preview.stop(within=10 * SLOWER)
     took = time.monotonic() - started
-    if code != 130 or took > 1.5:
+    if code != 130 or took > 1.5 * SLOWER:
         raise Failed(f"Ctrl-C during renders: exit {code} after {took:.2f} s")
     if "preview stopped" not in preview.process.stderr.read():
         raise Failed("the preview did not say it stopped")
@@ -216,7 +219,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(CASES))
     parser.add_argument("--brivane", required=True)
+    parser.add_argument("--sanitized", default="0")
     args = parser.parse_args()
+    global SLOWER
+    SLOWER = 10 if args.sanitized == "1" else 1
     return run_case(lambda work: CASES[args.case](args.brivane, work))
 
 
