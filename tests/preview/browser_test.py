@@ -78,8 +78,8 @@ def make_driver(browser, driver_path, profile):
     return webdriver.Chrome(service=Service(executable_path=driver_path), options=options)
 
 
-def wait_for(what, condition, timeout=30):
-    deadline = time.monotonic() + timeout
+def wait_for(what, condition, timeout=30, slower=1):
+    deadline = time.monotonic() + timeout * slower
     while time.monotonic() < deadline:
         value = condition()
         if value:
@@ -130,7 +130,8 @@ def browser_session(args, browser, driver_path, work):
         check_refusals(url)
         driver = make_driver(browser, driver_path, os.path.join(work, "profile"))
         driver.get(url)
-        wait_for("the first frame", lambda: settled(driver, 0))
+        slower = 10 if args.sanitized else 1
+        wait_for("the first frame", lambda: settled(driver, 0), slower=slower)
 
         amount = driver.find_element(By.ID, "number-amount")
         amount.clear()
@@ -142,7 +143,7 @@ def browser_session(args, browser, driver_path, work):
             driver.find_element(By.ID, "next").click()
         speed.send_keys(*[Keys.ARROW_RIGHT] * 50)  # a second key, at frame 12
         driver.find_element(By.CSS_SELECTOR, "#control-opacity button.key").click()
-        wait_for("frame 12 with the keys", lambda: settled(driver, 12))
+        wait_for("frame 12 with the keys", lambda: settled(driver, 12), slower=slower)
 
         command = driver.find_element(By.ID, "renderCommand").text
         for expected in ["--amount 1800", "--speed 0:1.3,12:1.8", "--opacity 12:0.5"]:

@@ -22,6 +22,7 @@ Exit 0 passed, 1 failed, 77 skipped (the reason on stdout).
 """
 
 import argparse
+import http.client
 import json
 import os
 import shlex
@@ -111,43 +112,54 @@ def case_bounded(brivane, work):
     with Preview(brivane, ["--size", "1920x1080"]) as preview:
         workers = json.loads(preview.request("/session")[1])["workers"]
         bound = 2 * workers
+        # One slow frame alone: how long a worker is held by one.
+        started = time.monotonic()
+        preview.frame(slow(200))
+        one_slow = time.monotonic() - started
         # Clients that ask for slow frames and go away at once.
         for frame in range(bound):
             connection = socket.create_connection(("127.0.0.1", preview.port))
             query = urllib.parse.urlencode({**slow(frame), "token": preview.token})
             connection.sendall(f"GET /frame?{query} HTTP/1.1\r\nHost: x\r\n\r\n".encode())
             connection.close()
-        # Given up on, they are dropped or stopped: a frame gets through soon,
-        # long before the slow ones could have been rendered.
+        # Given up on, they are dropped or stopped: a quick frame gets
+        # through in less than one slow frame's time, which it would have to
+        # wait at least if they went on (every worker is given one).
         started = time.monotonic()
         while True:
-            status, body = preview.request("/frame", {"frame": "1"})
+            status, body = preview.request("/frame", {"frame": "1", "downsample": "4"})
             took = time.monotonic() - started
-            if status == 200 and took < 1.5 * SLOWER:
+            if status == 200 and took < one_slow / 2:
                 break
-            if status != 503 or took > 1.5 * SLOWER:
-                raise Failed(f"after the clients left, a frame answered {status} after {took:.2f} s: {body[:200]!r}")
-            time.sleep(0.05)
-        # Clients that wait: beyond the bound, 503 at once.
+            if status != 503 or took > one_slow / 2:
+                raise Failed(f"after the clients left, a frame answered {status} after {took:.2f} s "
+                             f"(a slow frame takes {one_slow:.2f} s): {body[:200]!r}")
+            time.sleep(0.02)
+        # Clients that wait: one more than the bound, at once. The renders
+        # take seconds, so one of them at least (more while frames given up
+        # on above are still stopping) is told 503 at once.
         results = []
         lock = threading.Lock()
 
         def ask(frame):
-            status, _ = preview.request("/frame", slow(frame), timeout=120)
+            started = time.monotonic()
+            try:
+                status, _ = preview.request("/frame", slow(frame), timeout=300)
+            except (OSError, http.client.HTTPException):  # cut off by the stop at the end
+                status = None
             with lock:
-                results.append(status)
+                results.append((status, time.monotonic() - started))
 
-        threads = [threading.Thread(target=ask, args=(f,)) for f in range(bound)]
+        threads = [threading.Thread(target=ask, args=(f,), daemon=True) for f in range(bound + 1)]
         for thread in threads:
             thread.start()
-        time.sleep(0.5 * SLOWER)
-        started = time.monotonic()
-        status, body = preview.request("/frame", {"frame": "2"})
-        if status != 503 or time.monotonic() - started > 0.5 * SLOWER:
-            raise Failed(f"a frame beyond {bound} waiting answered {status} after {time.monotonic() - started:.2f} s")
+        deadline = time.monotonic() + 3 * SLOWER
+        while time.monotonic() < deadline and not any(status == 503 for status, _ in results):
+            time.sleep(0.05)
+        busy = [took for status, took in results if status == 503]
+        if not busy or min(busy) > 0.5 * SLOWER:
+            raise Failed(f"{bound + 1} frames asked at once with room for {bound}: {results}")
         code = preview.stop()  # the waiting clients are answered too
-        for thread in threads:
-            thread.join(timeout=10)
         if code != 130:
             raise Failed(f"the preview exited {code} after Ctrl-C")
 
