@@ -1,5 +1,5 @@
-// The preview's one page (page/preview.html), built into the program: the
-// server reads no file to serve it.
+// The preview's one page (page/: its markup, look and behaviour in one
+// answer), built into the program: the server reads no file to serve it.
 #pragma once
 
 #include <string_view>
