@@ -157,7 +157,7 @@ void PreviewServer::Route() {
     std::shared_ptr<FrameJob> job = pool_.Submit(std::move(frameQuery));
     if (!job)
       return SetReply(response, {503, "text/plain; charset=utf-8",
-                                 "busy: " + std::to_string(2 * pool_.workers()) + " frames are already waiting"});
+                                 "busy: " + std::to_string(pool_.maxJobs()) + " frames are already asked for"});
     response.set_chunked_content_provider(
         kFrameContentType,
         [job](size_t, httplib::DataSink& sink) {

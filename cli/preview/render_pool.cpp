@@ -94,9 +94,14 @@ void RenderPool::Work(Worker& worker) {
       queue_.pop_front();
       running_.push_back(job);
     }
-    Render(worker, *job);
-    std::lock_guard lock(mutex_);
-    std::erase(running_, job);
+    Outcome outcome = Render(worker, *job);
+    {
+      // Out of the count before its asker hears, so that a job asked for
+      // once this one is done finds room.
+      std::lock_guard lock(mutex_);
+      std::erase(running_, job);
+    }
+    job->Finish(std::move(outcome.frame), std::move(outcome.error));
   }
   // The buffers go on the worker's own thread.
   worker.layer.reset();
@@ -129,20 +134,20 @@ void RenderPool::UseSettings(Worker& worker, const FrameQuery& query) {
   worker.settings = std::move(settings);
 }
 
-void RenderPool::Failed(Worker& worker, FrameJob& job, const std::string& error) {
+RenderPool::Outcome RenderPool::Failed(Worker& worker, const std::string& error) {
   worker.host->SetCancelFlag(nullptr, 0);
   try {
     EndSequence(worker);
   } catch (...) {
     worker.inSequence = false;
   }
-  job.Finish(std::nullopt, error);
+  return {std::nullopt, error};
 }
 
-void RenderPool::Render(Worker& worker, FrameJob& job) {
+RenderPool::Outcome RenderPool::Render(Worker& worker, FrameJob& job) {
   const FrameQuery& query = job.query();
   const RenderPlan& plan = query.plan;
-  if (job.cancelled_) return job.Finish(std::nullopt, "cancelled");
+  if (job.cancelled_) return {std::nullopt, "cancelled"};
   try {
     UseSettings(worker, query);
     if (!worker.layer || worker.layer->world().width != plan.layerWidth ||
@@ -157,7 +162,7 @@ void RenderPool::Render(Worker& worker, FrameJob& job) {
     if (!sameLayer) {
       worker.layerFrame = -1;
       if (!store_.FillLayerOf(worker.index, query.frame, plan.downsample, worker.layer->world(), job.cancelled_))
-        return job.Finish(std::nullopt, "cancelled");
+        return {std::nullopt, "cancelled"};
       worker.layerFrame = query.frame;
       worker.layerDownsample = plan.downsample;
     }
@@ -170,7 +175,7 @@ void RenderPool::Render(Worker& worker, FrameJob& job) {
     host.SetCancelFlag(nullptr, 0);
     if (job.cancelled_) {
       EndSequence(worker);  // the cache of a render stopped half-way is not relied on
-      return job.Finish(std::nullopt, "cancelled");
+      return {std::nullopt, "cancelled"};
     }
     if (code != 0)
       throw CliError(PluginFailure("to render frame " + std::to_string(query.frame), code, host.output()));
@@ -183,11 +188,11 @@ void RenderPool::Render(Worker& worker, FrameJob& job) {
     frame.checksum = Sha256Hex(worker.canonical);
     ImageFromWorld(worker.out->world(), ImageOutputSupport(kPreviewImageName).alpha, worker.image);
     EncodeImage(kPreviewImageName, worker.image, frame.png);
-    job.Finish(std::move(frame), {});
+    return {std::move(frame), {}};
   } catch (const std::exception& error) {
-    Failed(worker, job, error.what());
+    return Failed(worker, error.what());
   } catch (...) {
-    Failed(worker, job, "internal error");
+    return Failed(worker, "internal error");
   }
 }
 

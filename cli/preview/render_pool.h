@@ -85,14 +85,19 @@ class RenderPool {
   void Stop();
 
   int workers() const { return static_cast<int>(workers_.size()); }
+  int maxJobs() const { return maxJobs_; }
 
  private:
   struct Worker;
+  struct Outcome {
+    std::optional<RenderedFrame> frame;
+    std::string error;
+  };
   void Work(Worker& worker);
-  void Render(Worker& worker, FrameJob& job);
+  Outcome Render(Worker& worker, FrameJob& job);
   void UseSettings(Worker& worker, const FrameQuery& query);
   void EndSequence(Worker& worker);
-  void Failed(Worker& worker, FrameJob& job, const std::string& error);
+  Outcome Failed(Worker& worker, const std::string& error);
 
   FrameStore& store_;
   const int maxJobs_;

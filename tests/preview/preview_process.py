@@ -24,7 +24,8 @@ class Skipped(Exception):
 class Preview:
     """`brivane preview ARGS`, its address read from its first line."""
 
-    def __init__(self, brivane, args, cwd=None, env=None):
+    def __init__(self, brivane, args, cwd=None, env=None, slower=1):
+        self.slower = slower  # the waits are this many times longer (a sanitizer build)
         self.process = subprocess.Popen([brivane, "preview", *args], stdin=subprocess.DEVNULL,
                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, cwd=cwd, env=env)
         self.url = self.process.stdout.readline().strip()
@@ -42,8 +43,9 @@ class Preview:
     def __exit__(self, *exc):
         self.stop()
 
-    def stop(self, within=10):
+    def stop(self, within=None):
         """Ctrl-C; the exit code."""
+        within = within or 10 * self.slower
         if self.code is not None:
             return self.code
         self.process.send_signal(signal.SIGINT)
@@ -55,8 +57,9 @@ class Preview:
             raise Failed(f"the preview did not stop within {within} s of Ctrl-C")
         return self.code
 
-    def request(self, path, params=None, method="GET", token=True, timeout=60):
+    def request(self, path, params=None, method="GET", token=True, timeout=None):
         """(status, body); `params` a dict or a list of pairs, the token added."""
+        timeout = timeout or 60 * self.slower
         query = list((params or {}).items()) if isinstance(params, dict) else list(params or [])
         if token:
             query.append(("token", self.token))

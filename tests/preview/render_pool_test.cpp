@@ -9,6 +9,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "effect_setup.h"
 #include "frame_store.h"
@@ -123,28 +124,49 @@ TEST_F(RenderPoolTest, SequenceAndVideoFramesInAnyOrder) {
 
 TEST_F(RenderPoolTest, AFullPoolRefusesAndACancelledJobEnds) {
   std::unique_ptr<FrameSource> source;
-  const PreviewSession session = OpenPreviewSession({.size = "1280x720"}, host_.declaredParams(), source);
+  const PreviewSession session = OpenPreviewSession({.size = "640x360"}, host_.declaredParams(), source);
   FrameStore store(std::move(source), [&] { return OpenSessionSource(session); }, 1);
   RenderPool pool(host_, store, 1, 2);
-  // A render that takes seconds, then one waiting behind it.
-  const QueryParams slow = {{"frame", "200"}, {"amount", "32000"}, {"flake-size", "50"}, {"shutter-angle", "720"}};
+  const auto waitFor = [](FrameJob& job) {
+    while (!job.WaitFor(std::chrono::milliseconds(100))) {
+    }
+  };
+  // A render that takes a while, whole, the second time (its motion taken
+  // from the first, as the cancelled one below will): how long the instance
+  // is held by one.
+  const QueryParams slow = {{"frame", "200"}, {"amount", "8000"}, {"flake-size", "50"}, {"shutter-angle", "720"}};
+  std::shared_ptr<FrameJob> whole;
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 2; ++i) {
+    start = std::chrono::steady_clock::now();
+    whole = pool.Submit(ParseFrameQuery(session, slow));
+    ASSERT_TRUE(whole);
+    waitFor(*whole);
+    ASSERT_TRUE(whole->frame()) << whole->error();
+  }
+  const auto wholeTime = std::chrono::steady_clock::now() - start;
+
+  // The same render again, and one waiting behind it: the pool is full.
   const std::shared_ptr<FrameJob> running = pool.Submit(ParseFrameQuery(session, slow));
   const std::shared_ptr<FrameJob> waiting = pool.Submit(ParseFrameQuery(session, {{"frame", "1"}}));
   ASSERT_TRUE(running && waiting);
   EXPECT_EQ(pool.Submit(ParseFrameQuery(session, {{"frame", "2"}})), nullptr);
+  // Given up on a tenth of the way in, both end in much less than a render.
+  std::this_thread::sleep_for(wholeTime / 10);
+  start = std::chrono::steady_clock::now();
   waiting->Cancel();
   running->Cancel();
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_TRUE(running->WaitFor(std::chrono::seconds(5)));
-  EXPECT_TRUE(waiting->WaitFor(std::chrono::seconds(5)));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+  waitFor(*running);
+  waitFor(*waiting);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, wholeTime / 2);
   EXPECT_FALSE(running->frame());
   EXPECT_FALSE(waiting->frame());
   // The pool has room again, and the instance renders as it should.
-  const std::shared_ptr<FrameJob> after = pool.Submit(ParseFrameQuery(session, {{"frame", "2"}}));
+  const std::shared_ptr<FrameJob> after = pool.Submit(ParseFrameQuery(session, slow));
   ASSERT_TRUE(after);
-  EXPECT_TRUE(after->WaitFor(std::chrono::seconds(30)));
-  EXPECT_TRUE(after->frame()) << after->error();
+  waitFor(*after);
+  ASSERT_TRUE(after->frame()) << after->error();
+  EXPECT_EQ(after->frame()->checksum, whole->frame()->checksum);
 }
 
 }  // namespace

@@ -47,7 +47,7 @@ def checksums_of(brivane, command):
 
 
 def case_refusals(brivane, work):
-    with Preview(brivane, ["--size", "64x36"]) as preview:
+    with Preview(brivane, ["--size", "64x36"], slower=SLOWER) as preview:
         for path in ["/", "/session", "/commands", "/frame", "/nothing", "/../etc/passwd"]:
             for params, token in [({}, False), ({"token": ""}, False), ({"token": preview.token[:-1]}, False),
                                   ({"token": preview.token.upper()}, False), ({"frame": "0"}, False)]:
@@ -70,7 +70,7 @@ def case_exact(brivane, work):
     clip = os.path.join(work, "clip.mp4")
     run([brivane, "render", "--size", "96x54", "--frames", "30", "--amount", "400", "--quiet", "--out", clip])
     settings = {"amount": "1500", "speed": "0:0.5,20:2.5", "shutter-angle": "180", "flake-size": "3"}
-    with Preview(brivane, ["--input", clip]) as preview:
+    with Preview(brivane, ["--input", clip], slower=SLOWER) as preview:
         session = json.loads(preview.request("/session")[1])
         if (session["first"], session["last"], session["rate"]) != (0, 29, "24"):
             raise Failed(f"the session of a 30-frame clip at 24 fps is {session}")
@@ -88,7 +88,7 @@ def case_exact(brivane, work):
 
 
 def case_errors(brivane, work):
-    with Preview(brivane, ["--size", "64x36"]) as preview:
+    with Preview(brivane, ["--size", "64x36"], slower=SLOWER) as preview:
         for params, message in [
             ({"frame": "5", "amount": "40000"}, "--amount: 40000 is outside the valid range of \"Amount\", 0 to 32000"),
             ({"frame": "5", "out": "/tmp/x.png"}, "unknown setting 'out'"),
@@ -108,8 +108,13 @@ def slow(frame):
     return {"frame": str(frame), "amount": "32000", "flake-size": "50", "shutter-angle": "720"}
 
 
+def slow_size():
+    """A frame size at which slow() takes seconds, in any build."""
+    return "1920x1080" if SLOWER == 1 else "960x540"
+
+
 def case_bounded(brivane, work):
-    with Preview(brivane, ["--size", "1920x1080"]) as preview:
+    with Preview(brivane, ["--size", slow_size()], slower=SLOWER) as preview:
         workers = json.loads(preview.request("/session")[1])["workers"]
         bound = 2 * workers
         # One slow frame alone: how long a worker is held by one.
@@ -144,7 +149,7 @@ def case_bounded(brivane, work):
         def ask(frame):
             started = time.monotonic()
             try:
-                status, _ = preview.request("/frame", slow(frame), timeout=300)
+                status, _ = preview.request("/frame", slow(frame), timeout=300 * SLOWER)
             except (OSError, http.client.HTTPException):  # cut off by the stop at the end
                 status = None
             with lock:
@@ -164,13 +169,20 @@ def case_bounded(brivane, work):
             raise Failed(f"the preview exited {code} after Ctrl-C")
 
 
+def ask_quietly(preview, params):
+    try:
+        preview.request("/frame", params)
+    except (OSError, http.client.HTTPException):  # cut off by the stop
+        pass
+
+
 def case_stop(brivane, work):
-    preview = Preview(brivane, ["--size", "1920x1080"])
+    preview = Preview(brivane, ["--size", slow_size()], slower=SLOWER)
     for frame in range(4):
-        threading.Thread(target=lambda f=frame: preview.request("/frame", slow(f), timeout=30), daemon=True).start()
+        threading.Thread(target=lambda f=frame: ask_quietly(preview, slow(f)), daemon=True).start()
     time.sleep(0.5 * SLOWER)
     started = time.monotonic()
-    code = preview.stop(within=10 * SLOWER)
+    code = preview.stop()
     took = time.monotonic() - started
     if code != 130 or took > 1.5 * SLOWER:
         raise Failed(f"Ctrl-C during renders: exit {code} after {took:.2f} s")
@@ -181,7 +193,7 @@ def case_stop(brivane, work):
 def case_nothing_written(brivane, work):
     folder = os.path.join(work, "cwd")
     os.mkdir(folder)
-    with Preview(brivane, ["--size", "64x36"], cwd=folder) as preview:
+    with Preview(brivane, ["--size", "64x36"], cwd=folder, slower=SLOWER) as preview:
         preview.frame({"frame": "3", "amount": "100"})
         preview.commands({"frame": "3"})
         preview.request("/")
@@ -191,7 +203,7 @@ def case_nothing_written(brivane, work):
 
 def case_port(brivane, work):
     """--port serves there, and a port already taken is one clear error."""
-    with Preview(brivane, ["--size", "64x36"]) as first:
+    with Preview(brivane, ["--size", "64x36"], slower=SLOWER) as first:
         taken = subprocess.run([brivane, "preview", "--size", "64x36", "--port", str(first.port)],
                                stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=30)
         lines = taken.stderr.strip().splitlines()
