@@ -11,6 +11,7 @@
 #include "hostsim/pixel_buffer.h"
 #include "image_io.h"
 #include "interrupt.h"
+#include "output_over_input.h"
 #include "pixel_convert.h"
 #include "value_parsing.h"
 #include "video_io.h"
@@ -20,10 +21,9 @@ namespace {
 
 std::string RangeText(FrameRange range) { return std::to_string(range.first) + "-" + std::to_string(range.last); }
 
-// The frames asked for, or every frame on disk when none are: then the files
-// must run without a gap.
-FrameRange FramesToJoin(const AssembleRequest& request, const FramePattern& pattern) {
-  if (request.frames) return ParseFrameRange("--frames", *request.frames);
+// Every frame on disk, when none are asked for: then the files must run
+// without a gap.
+FrameRange FramesOnDisk(const FramePattern& pattern) {
   const std::vector<int32_t> existing = pattern.ExistingFrames();
   if (existing.empty()) throw CliError("no files match the sequence '" + pattern.text() + "'");
   return {existing.front(), existing.back()};
@@ -65,6 +65,9 @@ void AddAssembleOptions(CLI::App& assemble, AssembleRequest& request) {
       ->required()
       ->type_name("FILE");
   assemble.add_flag("-q,--quiet", request.quiet, "No closing line");
+  assemble.add_flag("--check-only", request.checkOnly,
+                    "Check the command line and stop: the pattern, frames and rate, the video's name, folder and "
+                    "encoder; the frames are not read and need not be there yet (a farm's pre-flight check)");
 }
 
 int RunAssembleCommand(const AssembleRequest& request, const std::atomic<bool>& cancelled) {
@@ -75,7 +78,18 @@ int RunAssembleCommand(const AssembleRequest& request, const std::atomic<bool>& 
   if (!IsVideoOutputName(request.out))
     throw UsageError("--out '" + request.out + "' is not a video name (.mp4 .webm .mov .gif)");
   const Rate rate = request.fps ? ParseRate("--fps", *request.fps) : Rate{24, 1};
-  const FrameRange frames = FramesToJoin(request, *pattern);
+  const std::optional<FrameRange> framesAsked =
+      request.frames ? std::optional<FrameRange>(ParseFrameRange("--frames", *request.frames)) : std::nullopt;
+  RefuseOutputOverInput(request.pattern, request.out, framesAsked);  // before anything is read
+  const FrameRange frames = framesAsked ? *framesAsked : FramesOnDisk(*pattern);
+  CheckVideoOutput(request.out, rate, int64_t{frames.last} - frames.first + 1,
+                   request.fps ? "--fps '" + *request.fps + "': " : "--out '" + request.out + "': ");
+  if (request.checkOnly) {
+    if (!request.quiet)
+      std::fprintf(stderr, "brivane: checked, nothing read or written (--check-only): frames %s into '%s'\n",
+                   RangeText(frames).c_str(), request.out.c_str());
+    return kExitOk;
+  }
 
   const ImageHeader header = CheckFrames(*pattern, frames, cancelled);
   if (cancelled) return InterruptExitCode();

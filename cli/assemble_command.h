@@ -22,6 +22,7 @@ struct AssembleRequest {
   std::optional<std::string> fps;     // "N[/M]"; default 24
   std::string out;                    // the video
   bool quiet = false;
+  bool checkOnly = false;             // check the command line, read no frame, write nothing
 };
 
 void AddAssembleOptions(CLI::App& assemble, AssembleRequest& request);

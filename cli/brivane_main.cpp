@@ -20,6 +20,7 @@
 #include "printable_text.h"
 #include "render_command.h"
 #include "render_request.h"
+#include "resource_limits.h"
 
 namespace brivane_cli {
 namespace {
@@ -96,7 +97,8 @@ int RunBrivane(int argc, const char* const* argv) {
     PrintError(error.what());
     return kExitFailure;
   } catch (const std::bad_alloc&) {
-    PrintError("out of memory");
+    const std::string limit = MemoryLimitNote();
+    PrintError(limit.empty() ? "out of memory" : "out of memory: " + limit + " is reached (lower --jobs or raise it)");
     return kExitFailure;
   } catch (const std::exception& error) {
     PrintError(error.what());

@@ -21,7 +21,9 @@ int64_t SlurmNumber(const EnvironmentLookup& environment, const std::string& nam
   }
   int64_t value = 0;
   if (!ParseInteger(*text, value) || value < 0 || value > kMaxChunkCount)
-    throw UsageError("--chunk auto: " + name + " is '" + *text + "', not a whole number from 0");
+    throw UsageError("--chunk auto: " + name + " is '" + *text + "', " +
+                     (IsWholeNumberText(*text) ? "out of range: " : "not a whole number: ") + "it must be from 0 to " +
+                     std::to_string(kMaxChunkCount));
   return value;
 }
 

@@ -16,10 +16,14 @@ struct Placeholder {
   int digits = 0;
 };
 
-// Every placeholder in a file name: %d, %0Nd, or a run of '#'.
+// Every placeholder in a file name: %d, %0Nd, or a run of '#'; %% is a '%'.
 std::vector<Placeholder> Placeholders(const std::string& name) {
   std::vector<Placeholder> found;
   for (size_t i = 0; i < name.size();) {
+    if (name.compare(i, 2, "%%") == 0) {
+      i += 2;
+      continue;
+    }
     if (name[i] == '#') {
       size_t end = i;
       while (end < name.size() && name[end] == '#') ++end;
@@ -46,6 +50,18 @@ std::vector<Placeholder> Placeholders(const std::string& name) {
   return found;
 }
 
+// The literal text of a part of a pattern, around its placeholder.
+std::string Unescaped(const std::string& part) {
+  std::string text;
+  for (size_t i = 0; i < part.size(); ++i) {
+    text.push_back(part[i]);
+    if (part.compare(i, 2, "%%") == 0) ++i;
+  }
+  return text;
+}
+
+bool ExactlyTheSame(const std::string& a, const std::string& b) { return a == b; }
+
 }  // namespace
 
 std::optional<FramePattern> FramePattern::Find(const std::string& path) {
@@ -63,8 +79,8 @@ std::optional<FramePattern> FramePattern::Find(const std::string& path) {
   FramePattern pattern;
   pattern.text_ = path;
   pattern.folder_ = folder;
-  pattern.prefix_ = name.substr(0, found[0].at);
-  pattern.suffix_ = name.substr(found[0].at + found[0].length);
+  pattern.prefix_ = Unescaped(name.substr(0, found[0].at));
+  pattern.suffix_ = Unescaped(name.substr(found[0].at + found[0].length));
   pattern.digits_ = found[0].digits;
   return pattern;
 }
@@ -75,23 +91,27 @@ std::string FramePattern::Format(int32_t frame) const {
   return folder_ + prefix_ + number + suffix_;
 }
 
+std::optional<int32_t> FramePattern::FrameNamed(const std::string& name, SameName sameName) const {
+  // A name of the other case, where the file system ignores case, has its
+  // digits where this pattern's are.
+  if (name.size() <= prefix_.size() + suffix_.size()) return std::nullopt;
+  const std::string digits = name.substr(prefix_.size(), name.size() - prefix_.size() - suffix_.size());
+  if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) return std::nullopt;
+  int64_t frame = 0;
+  if (!ParseInteger(digits, frame) || frame > INT32_MAX) return std::nullopt;
+  // Only names this pattern would write: plate.01.png is not frame 1 of plate.%04d.png.
+  if (!sameName(Format(static_cast<int32_t>(frame)), folder_ + name)) return std::nullopt;
+  return static_cast<int32_t>(frame);
+}
+
 std::vector<int32_t> FramePattern::ExistingFrames() const {
   namespace fs = std::filesystem;
   std::vector<int32_t> frames;
   std::error_code error;
   const fs::path folder = folder_.empty() ? fs::path(".") : Utf8Path(folder_);
   for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = Utf8Name(it->path().filename());
-    if (name.size() <= prefix_.size() + suffix_.size() || name.compare(0, prefix_.size(), prefix_) != 0 ||
-        name.compare(name.size() - suffix_.size(), suffix_.size(), suffix_) != 0)
-      continue;
-    const std::string digits = name.substr(prefix_.size(), name.size() - prefix_.size() - suffix_.size());
-    if (!std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
-    int64_t frame = 0;
-    if (!ParseInteger(digits, frame) || frame > INT32_MAX) continue;
-    // Only names this pattern would write: plate.01.png is not frame 1 of plate.%04d.png.
-    if (Format(static_cast<int32_t>(frame)) != folder_ + name) continue;
-    frames.push_back(static_cast<int32_t>(frame));
+    if (const std::optional<int32_t> frame = FrameNamed(Utf8Name(it->path().filename()), ExactlyTheSame))
+      frames.push_back(*frame);
   }
   std::sort(frames.begin(), frames.end());
   return frames;

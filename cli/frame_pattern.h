@@ -1,5 +1,7 @@
 // Image-sequence file names: a name with one frame-number placeholder,
 // printf-style (%04d, %d) or a run of '#' (#### = four digits, zero-padded).
+// As in printf, %% in a pattern stands for one '%': a%%b.%04d.png names
+// a%b.0007.png. A name without a placeholder is a plain name, %% and all.
 #pragma once
 
 #include <cstdint>
@@ -21,7 +23,14 @@ class FramePattern {
   // The frames whose files exist in the pattern's folder, ascending.
   std::vector<int32_t> ExistingFrames() const;
 
+  // The frame whose file `fileName` (a name in the pattern's folder) is, if
+  // any. `sameName` says whether two names in the folder name one entry.
+  using SameName = bool (*)(const std::string&, const std::string&);
+  std::optional<int32_t> FrameNamed(const std::string& fileName, SameName sameName) const;
+
   const std::string& text() const { return text_; }
+  // "" for the current folder, else ending in the separator.
+  const std::string& folder() const { return folder_; }
 
  private:
   std::string text_;

@@ -72,6 +72,7 @@ class VideoSink : public FrameSink {
   }
   void Commit(int32_t, const std::vector<uint8_t>& bytes) override { writer_.WriteFrame(bytes); }
   void Finish() override { writer_.Finish(); }
+  bool WholeAtFinish() const override { return true; }
 
  private:
   VideoWriter writer_;
@@ -79,24 +80,36 @@ class VideoSink : public FrameSink {
 
 }  // namespace
 
-std::unique_ptr<FrameSink> OpenFrameSink(const std::optional<std::string>& out, FrameRange frames, int32_t width,
-                                         int32_t height, Rate rate) {
-  if (!out) return nullptr;
+void CheckOutput(const std::optional<std::string>& out, FrameRange frames, Rate rate) {
+  if (!out) return;
   const std::string& path = *out;
   std::error_code error;
   if (std::filesystem::is_directory(Utf8Path(path), error))
     throw CliError("output '" + path + "' is a folder; give a file name");
   RequireOutputFolder(path);
   if (std::optional<FramePattern> pattern = FramePattern::Find(path)) {
-    const ImageFormatSupport support = RequireImageFormat(pattern->Format(frames.first));
-    return std::make_unique<ImageSequenceSink>(std::move(*pattern), support.alpha);
+    RequireImageFormat(pattern->Format(frames.first));
+    return;
+  }
+  const int64_t frameCount = int64_t{frames.last} - frames.first + 1;
+  if (IsVideoOutputName(path)) return CheckVideoOutput(path, rate, frameCount, "--out '" + path + "': ");
+  RequireImageFormat(path);
+  if (frameCount != 1)
+    throw UsageError("--out '" + path + "' is a single image, but " + std::to_string(frameCount) +
+                     " frames are rendered: use a sequence pattern such as name.%04d.png, or a video");
+}
+
+std::unique_ptr<FrameSink> OpenFrameSink(const std::optional<std::string>& out, FrameRange frames, int32_t width,
+                                         int32_t height, Rate rate) {
+  CheckOutput(out, frames, rate);
+  if (!out) return nullptr;
+  const std::string& path = *out;
+  if (std::optional<FramePattern> pattern = FramePattern::Find(path)) {
+    const bool alpha = ImageOutputSupport(pattern->Format(frames.first)).alpha;
+    return std::make_unique<ImageSequenceSink>(std::move(*pattern), alpha);
   }
   if (IsVideoOutputName(path)) return std::make_unique<VideoSink>(path, width, height, rate);
-  const ImageFormatSupport support = RequireImageFormat(path);
-  if (frames.first != frames.last)
-    throw UsageError("--out '" + path + "' is a single image, but " + std::to_string(int64_t{frames.last} - frames.first + 1) +
-                     " frames are rendered: use a sequence pattern such as name.%04d.png, or a video");
-  return std::make_unique<SingleImageSink>(path, support.alpha);
+  return std::make_unique<SingleImageSink>(path, ImageOutputSupport(path).alpha);
 }
 
 }  // namespace brivane_cli

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "image.h"
 #include "value_parsing.h"
 
@@ -37,10 +37,18 @@ class FrameSink {
   // The writer, in frame order, with what Prepare made of `frame`.
   virtual void Commit(int32_t frame, const std::vector<uint8_t>& bytes) = 0;
   virtual void Finish() {}
+  // Whether a committed frame is on the disk only once Finish() succeeds (a
+  // video), rather than at once (an image file).
+  virtual bool WholeAtFinish() const { return false; }
 };
 
-// Checks the output (folder, format, encoder, a single image for a single
-// frame) before any frame is rendered; null when `out` is not given.
+// Throws a CliError unless `out` (when given) can take `frames`: not a
+// folder, its folder there, a format that can be written, a single image
+// for a single frame, a video's encoder and rate. Creates and starts nothing.
+void CheckOutput(const std::optional<std::string>& out, FrameRange frames, Rate rate);
+
+// Checks the output (CheckOutput) before any frame is rendered and opens
+// it; null when `out` is not given.
 std::unique_ptr<FrameSink> OpenFrameSink(const std::optional<std::string>& out, FrameRange frames, int32_t width,
                                          int32_t height, Rate rate);
 

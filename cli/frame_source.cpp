@@ -42,8 +42,8 @@ class SequenceFrameSource : public FrameSource {
 
   // Every frame to be rendered is checked before the first render, so that
   // a mismatched file late in the sequence stops the run before it writes.
-  void CheckFrames(FrameRange range) const override {
-    for (int32_t frame = range.first;; ++frame) {
+  void CheckFrames(FrameRange range, const std::atomic<bool>& cancelled) const override {
+    for (int32_t frame = range.first; !cancelled; ++frame) {
       const std::string name = pattern_.Format(frame);
       const ImageHeader header = ReadImageHeader(name);
       if (header.width != width_ || header.height != height_)
@@ -80,7 +80,7 @@ class SequenceFrameSource : public FrameSource {
 class VideoFrameSource : public FrameSource {
  public:
   VideoFrameSource(const std::string& path, const FrameLimit& limit)
-      : info_(WithinLimit(ProbeVideo(path), path, limit)), reader_(path, info_) {
+      : file_(OpenVideoFile(path)), info_(WithinLimit(ProbeVideo(*file_), path, limit)), reader_(*file_, info_) {
     width_ = info_.width;
     height_ = info_.height;
     sampleType_ = info_.deep ? SampleType::kUInt16 : SampleType::kUInt8;
@@ -96,13 +96,14 @@ class VideoFrameSource : public FrameSource {
     return info;
   }
 
+  std::unique_ptr<InputFile> file_;  // the one file the probe and the decoder read
   VideoInfo info_;
   VideoReader reader_;
 };
 
 }  // namespace
 
-void FrameSource::CheckFrames(FrameRange) const {}
+void FrameSource::CheckFrames(FrameRange, const std::atomic<bool>&) const {}
 
 std::unique_ptr<FrameSource> OpenFrameSource(const std::optional<std::string>& input, FrameSize backdropSize,
                                              const FrameLimit& limit) {

@@ -3,13 +3,14 @@
 // backdrop. All frames of one source share one size.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "frame_limit.h"
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "image.h"
 #include "value_parsing.h"
 
@@ -30,8 +31,9 @@ class FrameSource {
   const std::optional<Rate>& rate() const { return rate_; }
 
   // Throws a CliError when a frame of `range` (within frames()) cannot be
-  // served; called once before the first render.
-  virtual void CheckFrames(FrameRange range) const;
+  // served; called once before the first render. Stops looking once
+  // `cancelled` is raised: the render then stops before its first frame.
+  virtual void CheckFrames(FrameRange range, const std::atomic<bool>& cancelled) const;
 
   // The picture of frame `frame`; frames are asked for in ascending order.
   virtual const Image& Frame(int32_t frame) = 0;

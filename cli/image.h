@@ -35,6 +35,9 @@ struct ImageHeader {
   int32_t height = 0;
   int channels = 0;
   SampleType type = SampleType::kUInt8;
+  // The size of a sample as the file stores it: 16 for half floats, 32 for
+  // floats, so that two files read as kFloat can still differ.
+  int bitsPerSample = 8;
 };
 
 }  // namespace brivane_cli

@@ -1,5 +1,9 @@
 // Reading and writing image files. The one place that knows which library
 // decodes and encodes them; every failure is a CliError naming the file.
+// Only regular files are read (see input_file.h): a FIFO, a device or a
+// socket at the name is refused with a NotAFileError. A file is read only
+// when its decoder reads all of it without a complaint: a file cut short is
+// an error, even where the decoder would make up the missing pixels.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +25,11 @@ Image ReadImage(const std::string& path, const FrameLimit& limit);
 
 // Size, channels and sample type, without decoding the pixels.
 ImageHeader ReadImageHeader(const std::string& path);
+
+// The header of the file EncodeImage makes of `image` for `path`: what the
+// format keeps of its channels and sample type (OpenEXR stores 8-bit samples
+// as half floats, JPEG 16-bit ones as 8-bit).
+ImageHeader WrittenImageHeader(const std::string& path, const Image& image);
 
 // Whether the file name's extension names a format that can be written, and
 // whether that format stores an alpha channel.

@@ -69,6 +69,10 @@ Image ReadImage(const std::string& path, const FrameLimit& limit) { return Modul
 
 ImageHeader ReadImageHeader(const std::string& path) { return Module().readHeader(path); }
 
+ImageHeader WrittenImageHeader(const std::string& path, const Image& image) {
+  return Module().writtenHeader(path, image);
+}
+
 ImageFormatSupport ImageOutputSupport(const std::string& path) { return Module().outputSupport(path); }
 
 void EncodeImage(const std::string& path, const Image& image, std::vector<uint8_t>& bytes) {

@@ -1,14 +1,15 @@
 // Image files through the header-only stb decoders, for builds without
 // OpenImageIO (the Windows build). Reads what stb_image reads (PNG, JPEG, BMP,
-// TGA, GIF, PSD, PNM) with 8- or 16-bit samples kept as they are; writes PNG,
-// 8- or 16-bit, RGB or RGBA, encoded in memory.
+// TGA, GIF, PSD, PNM) with 8- or 16-bit samples kept as they are, from the
+// file InputFile opened and checked; writes PNG, 8- or 16-bit, RGB or RGBA,
+// encoded in memory.
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #pragma GCC diagnostic push
@@ -17,7 +18,7 @@
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 #pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#define STBI_WINDOWS_UTF8  // file names are UTF-8, as everywhere in the command
+#define STBI_NO_STDIO  // stb reads the opened file through callbacks, never a name
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb/stb_image.h>
@@ -28,6 +29,7 @@
 
 #include "cli_error.h"
 #include "image_io.h"
+#include "input_file.h"
 #include "utf8_path.h"
 
 namespace brivane_cli {
@@ -42,21 +44,49 @@ std::string FailureReason() {
   return reason != nullptr ? reason : "unknown error";
 }
 
-void CheckReadable(const std::string& path) {
-  std::error_code error;
-  const fs::path file = FilePath(path);
-  if (!fs::exists(file, error)) throw CliError("input file '" + path + "' does not exist");
-  if (fs::is_directory(file, error)) throw CliError("input '" + path + "' is a folder, not an image file");
-}
+// stb_image reads the file through these. Where the file ends too soon,
+// stb hands its decoders zeros and several decode on (BMP, GIF, TGA, PNM
+// samples): the reader notes it, so that such a file is an error, not a
+// picture with a made-up end.
+struct FileReader {
+  FILE* file = nullptr;
+  bool ranPastEnd = false;
+  // stb refills a buffer of this many bytes, and finding fewer at the end
+  // of a whole file is normal; a read of any other size is a decoder asking
+  // for exactly that many bytes (stbi__getn).
+  static constexpr int kStbBufferBytes = 128;
+
+  static int Read(void* user, char* data, int size) {
+    auto& reader = *static_cast<FileReader*>(user);
+    const size_t got = size > 0 ? std::fread(data, 1, static_cast<size_t>(size), reader.file) : 0;
+    if (size > 0 && (got == 0 || (got < static_cast<size_t>(size) && size != kStbBufferBytes))) reader.ranPastEnd = true;
+    return static_cast<int>(got);
+  }
+  static void Skip(void* user, int bytes) { std::fseek(static_cast<FileReader*>(user)->file, bytes, SEEK_CUR); }
+  static int AtEnd(void* user) {
+    FILE* file = static_cast<FileReader*>(user)->file;
+    return std::feof(file) || std::ferror(file);
+  }
+  static constexpr stbi_io_callbacks kCallbacks = {&Read, &Skip, &AtEnd};
+
+  // Each stb call reads the file from its start.
+  explicit FileReader(FILE* from) : file(from) {}
+  FileReader& FromStart() {
+    std::fseek(file, 0, SEEK_SET);
+    std::clearerr(file);
+    ranPastEnd = false;
+    return *this;
+  }
+};
 
 // A PNG's size from its IHDR chunk, read by hand: stb_image refuses to
 // report the header of an image it would not decode (over 2^30 samples, or
 // a side over STBI_MAX_DIMENSIONS) and then calls it an "unknown image
 // type". With the size known, such a file is refused as too large.
-std::optional<ImageHeader> PngHeader(const std::string& path) {
-  std::ifstream file(FilePath(path), std::ios::binary);
+std::optional<ImageHeader> PngHeader(FILE* file) {
   uint8_t bytes[26] = {};
-  if (!file.read(reinterpret_cast<char*>(bytes), sizeof bytes)) return std::nullopt;
+  std::fseek(file, 0, SEEK_SET);
+  if (std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) return std::nullopt;
   static constexpr uint8_t kStart[16] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
   if (!std::equal(std::begin(kStart), std::end(kStart), bytes)) return std::nullopt;
   const auto big32 = [&](int at) {
@@ -73,44 +103,56 @@ std::optional<ImageHeader> PngHeader(const std::string& path) {
   header.height = static_cast<int32_t>(height);
   header.channels = channelsOfColourType[colourType];
   header.type = bitDepth == 16 ? SampleType::kUInt16 : SampleType::kUInt8;
+  header.bitsPerSample = bitDepth == 16 ? 16 : 8;
   return header;
 }
 
-ImageHeader ReadHeaderOrThrow(const std::string& path) {
-  CheckReadable(path);
+ImageHeader ReadHeader(const InputFile& file) {
+  FileReader reader(file.stream());
   int width = 0, height = 0, channels = 0;
-  if (stbi_info(path.c_str(), &width, &height, &channels) == 0 || width < 1 || height < 1 ||
-      channels < 1 || channels > 4) {
+  if (stbi_info_from_callbacks(&FileReader::kCallbacks, &reader.FromStart(), &width, &height, &channels) == 0 ||
+      width < 1 || height < 1 || channels < 1 || channels > 4) {
     const std::string reason = FailureReason();
-    if (std::optional<ImageHeader> png = PngHeader(path)) return *png;  // decoding says why it cannot be read
-    throw CliError("cannot read image '" + path + "': " + reason);
+    if (std::optional<ImageHeader> png = PngHeader(file.stream())) return *png;  // decoding says why it cannot be read
+    throw CliError("cannot read image '" + file.path() + "': " + reason);
   }
   ImageHeader header;
   header.width = width;
   header.height = height;
   header.channels = channels;  // stb's 1..4 are grey, grey+alpha, RGB, RGBA, as ours
-  header.type = stbi_is_16_bit(path.c_str()) != 0 ? SampleType::kUInt16 : SampleType::kUInt8;
+  const bool deep = stbi_is_16_bit_from_callbacks(&FileReader::kCallbacks, &reader.FromStart()) != 0;
+  header.type = deep ? SampleType::kUInt16 : SampleType::kUInt8;
+  header.bitsPerSample = deep ? 16 : 8;
   return header;
 }
 
-Image ReadWholeImage(const std::string& path, const FrameLimit* limit) {
-  const ImageHeader header = ReadHeaderOrThrow(path);
-  if (limit != nullptr) CheckFrameSize(*limit, "input image '" + path + "'", header.width, header.height);
+// The decoded samples of `file`, or a CliError: stb's reason, or the file's
+// end where the decoder needed more.
+template <class Sample, class Load>
+void Decode(const InputFile& file, SampleType type, Load load, Image& image) {
+  FileReader reader(file.stream());
   int width = 0, height = 0, channels = 0;
-  Image image;
-  if (header.type == SampleType::kUInt16) {
-    stbi_us* samples = stbi_load_16(path.c_str(), &width, &height, &channels, 0);
-    if (samples == nullptr) throw CliError("cannot read image '" + path + "': " + FailureReason());
-    image.Allocate(width, height, channels, SampleType::kUInt16);
-    image.u16.assign(samples, samples + image.SampleCount());
+  Sample* samples = load(&FileReader::kCallbacks, &reader.FromStart(), &width, &height, &channels, 0);
+  if (samples == nullptr) throw CliError("cannot read image '" + file.path() + "': " + FailureReason());
+  if (reader.ranPastEnd) {
     stbi_image_free(samples);
-  } else {
-    stbi_uc* samples = stbi_load(path.c_str(), &width, &height, &channels, 0);
-    if (samples == nullptr) throw CliError("cannot read image '" + path + "': " + FailureReason());
-    image.Allocate(width, height, channels, SampleType::kUInt8);
-    image.u8.assign(samples, samples + image.SampleCount());
-    stbi_image_free(samples);
+    throw CliError("cannot read image '" + file.path() + "': the file ends before its image data does");
   }
+  image.Allocate(width, height, channels, type);
+  if constexpr (std::is_same_v<Sample, stbi_us>) image.u16.assign(samples, samples + image.SampleCount());
+  else image.u8.assign(samples, samples + image.SampleCount());
+  stbi_image_free(samples);
+}
+
+Image ReadWholeImage(const std::string& path, const FrameLimit* limit) {
+  const InputFile file(path, InputKind::kImage);
+  const ImageHeader header = ReadHeader(file);
+  if (limit != nullptr) CheckFrameSize(*limit, "input image '" + path + "'", header.width, header.height);
+  Image image;
+  if (header.type == SampleType::kUInt16)
+    Decode<stbi_us>(file, SampleType::kUInt16, stbi_load_16_from_callbacks, image);
+  else
+    Decode<stbi_uc>(file, SampleType::kUInt8, stbi_load_from_callbacks, image);
   return image;
 }
 
@@ -193,7 +235,7 @@ std::vector<uint8_t> EncodePng(const Image& image, const std::string& path) {
 
 }  // namespace
 
-ImageHeader ReadImageHeader(const std::string& path) { return ReadHeaderOrThrow(path); }
+ImageHeader ReadImageHeader(const std::string& path) { return ReadHeader(InputFile(path, InputKind::kImage)); }
 
 Image ReadImage(const std::string& path) { return ReadWholeImage(path, nullptr); }
 
@@ -217,6 +259,18 @@ std::vector<uint8_t> EncodeImage(const std::string& path, const Image& image) {
 
 void EncodeImage(const std::string& path, const Image& image, std::vector<uint8_t>& bytes) {
   bytes = EncodeImage(path, image);
+}
+
+ImageHeader WrittenImageHeader(const std::string& path, const Image& image) {
+  const std::vector<uint8_t> png = EncodeImage(path, image);
+  const int size = static_cast<int>(png.size());
+  ImageHeader header;
+  if (stbi_info_from_memory(png.data(), size, &header.width, &header.height, &header.channels) == 0)
+    throw CliError("cannot write image '" + path + "': " + FailureReason());
+  const bool deep = stbi_is_16_bit_from_memory(png.data(), size) != 0;
+  header.type = deep ? SampleType::kUInt16 : SampleType::kUInt8;
+  header.bitsPerSample = deep ? 16 : 8;
+  return header;
 }
 
 }  // namespace brivane_cli

@@ -20,7 +20,7 @@ namespace brivane_cli {
 
 // Raised whenever the table or the meaning of an entry changes; the command
 // refuses a module of another version.
-inline constexpr uint32_t kImageModuleVersion = 1;
+inline constexpr uint32_t kImageModuleVersion = 2;
 
 struct ImageModuleTable {
   uint32_t version;
@@ -29,6 +29,7 @@ struct ImageModuleTable {
   Image (*read)(const std::string& path, const FrameLimit* limit);
   ImageFormatSupport (*outputSupport)(const std::string& path);
   void (*encode)(const std::string& path, const Image& image, std::vector<uint8_t>& bytes);
+  ImageHeader (*writtenHeader)(const std::string& path, const Image& image);
 };
 
 // The module's file name, looked for beside the executable.

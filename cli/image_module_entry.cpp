@@ -1,5 +1,5 @@
 // The image module's one export: the table of the image-file functions of
-// image_io_oiio.cpp, built into the module beside them.
+// image_read_oiio.cpp and image_io_oiio.cpp, built into the module beside them.
 #include "image_module.h"
 
 namespace brivane_cli {
@@ -14,7 +14,7 @@ void EncodeInto(const std::string& path, const Image& image, std::vector<uint8_t
 }
 
 constexpr ImageModuleTable kTable = {
-    kImageModuleVersion, &ReadImageHeader, &ReadWithLimit, &ImageOutputSupport, &EncodeInto,
+    kImageModuleVersion, &ReadImageHeader, &ReadWithLimit, &ImageOutputSupport, &EncodeInto, &WrittenImageHeader,
 };
 
 }  // namespace

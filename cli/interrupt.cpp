@@ -8,9 +8,11 @@
 #ifdef _WIN32
 #include <io.h>
 #define BRIVANE_WRITE_STDERR(text, size) ::_write(2, text, size)
+#define BRIVANE_ISATTY ::_isatty
 #else
 #include <unistd.h>
 #define BRIVANE_WRITE_STDERR(text, size) ::write(2, text, size)
+#define BRIVANE_ISATTY ::isatty
 #endif
 
 namespace brivane_cli {
@@ -20,6 +22,27 @@ namespace {
 // ones, with the tables in cleanup_registry.cpp.
 std::atomic<bool> gInterrupted{false};
 std::atomic<int> gFirstSignal{0};
+// Told once, before any signal: isatty is not for a handler to call.
+std::atomic<bool> gStderrIsTerminal{false};
+
+template <size_t N>
+void WriteStderr(const char (&text)[N]) {
+  const auto written = BRIVANE_WRITE_STDERR(text, N - 1);
+  static_cast<void>(written);
+}
+
+// A frame may run for long before the plug-in next checks for an abort:
+// the user hears at once that the first signal was taken.
+void SayStopping(int signal) {
+  // On a terminal the progress bar, or the ^C, holds the line.
+  if (gStderrIsTerminal.load()) WriteStderr("\n");
+  if (signal == SIGINT)
+    WriteStderr("brivane: interrupted: stopping once the frame in progress ends, without writing it "
+                "(Ctrl-C again stops at once)\n");
+  else
+    WriteStderr("brivane: terminated: stopping once the frame in progress ends, without writing it "
+                "(a second signal stops at once)\n");
+}
 
 extern "C" void OnInterrupt(int signal) {
 #ifdef _WIN32
@@ -29,17 +52,17 @@ extern "C" void OnInterrupt(int signal) {
   int none = 0;
   if (gFirstSignal.compare_exchange_strong(none, signal)) {
     gInterrupted.store(true);
+    SayStopping(signal);
     return;
   }
-  static const char kMessage[] = "brivane: interrupted again: stopping at once\n";
-  const auto written = BRIVANE_WRITE_STDERR(kMessage, sizeof kMessage - 1);
-  static_cast<void>(written);
+  WriteStderr("brivane: interrupted again: stopping at once\n");
   CleanUpAndExitNow(128 + gFirstSignal.load());
 }
 
 }  // namespace
 
 const std::atomic<bool>& InstallInterruptHandler() {
+  gStderrIsTerminal.store(BRIVANE_ISATTY(2) != 0);
   std::signal(SIGINT, OnInterrupt);
 #ifdef SIGTERM
   std::signal(SIGTERM, OnInterrupt);

@@ -9,6 +9,7 @@
 
 #include "cli_error.h"
 #include "file_calls.h"
+#include "sha256.h"
 #include "utf8_path.h"
 
 namespace brivane_cli {
@@ -25,12 +26,36 @@ std::string UniqueTag() {
   return std::to_string(::getpid()) + "-" + std::to_string(counter++);
 }
 
+// The longest start of `utf8` of at most `bytes` bytes, cut between characters.
+std::string CutToBytes(const std::string& utf8, size_t bytes) {
+  if (utf8.size() <= bytes) return utf8;
+  size_t end = bytes;
+  while (end > 0 && (static_cast<unsigned char>(utf8[end]) & 0xC0) == 0x80) --end;
+  return utf8.substr(0, end);
+}
+
+// ".NAME.partial-TAG.EXT": hidden, unique, and of the final extension for a
+// program that picks the format by it. A name so long that this would pass
+// 255 bytes keeps only its start, followed by a digest of the whole name, so
+// that two long names still get two temporary names. Bytes are counted on
+// Windows too: NTFS counts 255 UTF-16 units, never fewer than the UTF-8
+// bytes, and under Wine the host's file system counts bytes.
 std::string TemporaryPathFor(const std::string& finalPath) {
+  constexpr size_t kMaxNameBytes = 255;
+  constexpr size_t kMaxKeptExtension = 32;
   const fs::path target = Utf8Path(finalPath);
-  const fs::path name = target.filename();
-  const std::string temporaryName =
-      "." + Utf8Name(name.stem()) + ".partial-" + UniqueTag() + Utf8Name(name.extension());
-  return Utf8Name(target.parent_path() / Utf8Path(temporaryName));
+  const std::string stem = Utf8Name(target.filename().stem()), tag = ".partial-" + UniqueTag();
+  std::string extension = Utf8Name(target.filename().extension());
+  std::string name = "." + stem + tag + extension;
+  if (name.size() > kMaxNameBytes) {
+    const std::string whole = Utf8Name(target.filename());
+    const std::string digest =
+        "~" + Sha256Hex({reinterpret_cast<const uint8_t*>(whole.data()), whole.size()}).substr(0, 16);
+    if (extension.size() > kMaxKeptExtension) extension.clear();
+    name = "." + CutToBytes(stem, kMaxNameBytes - (1 + digest.size() + tag.size() + extension.size())) + digest +
+           tag + extension;
+  }
+  return Utf8Name(target.parent_path() / Utf8Path(name));
 }
 
 std::string FolderOf(const std::string& path) { return Utf8Name(Utf8Path(path).parent_path()); }
@@ -97,9 +122,18 @@ void PendingFile::Discard() {
 void RequireOutputFolder(const std::string& path) {
   const fs::path folder = Utf8Path(path).parent_path();
   if (folder.empty()) return;
+  const std::string name = "output folder '" + Utf8Name(folder) + "'";
   std::error_code error;
-  if (!fs::is_directory(folder, error))
-    throw CliError("output folder '" + Utf8Name(folder) + "' does not exist");
+  const fs::file_status status = fs::status(folder, error);
+  if (fs::is_directory(status)) return;
+  if (error == std::errc::too_many_symbolic_link_levels)
+    throw CliError(name + " is a loop of symbolic links (or too many links deep)");
+  if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory)
+    throw CliError(name + " cannot be reached: " + error.message());
+  if (fs::exists(status)) throw CliError(name + " is not a folder");
+  if (fs::is_symlink(fs::symlink_status(folder, error)))
+    throw CliError(name + " is a symbolic link to a folder that does not exist");
+  throw CliError(name + " does not exist");
 }
 
 }  // namespace brivane_cli

@@ -17,7 +17,8 @@ namespace brivane_cli {
 class PendingFile {
  public:
   // The temporary name keeps the final extension, so that a program that
-  // picks the format by extension still can. Nothing is created yet.
+  // picks the format by extension still can, and stays within the 255-unit
+  // limit on a name, however long the final one. Nothing is created yet.
   explicit PendingFile(std::string finalPath);
   ~PendingFile();
   PendingFile(const PendingFile&) = delete;
@@ -45,7 +46,9 @@ class PendingFile {
   bool done_ = false;
 };
 
-// Throws a CliError unless the folder that `path` would be written into exists.
+// Throws a CliError unless the folder that `path` would be written into
+// exists; the message says what is there instead (nothing, a file, a
+// dangling link, a loop of links).
 void RequireOutputFolder(const std::string& path);
 
 }  // namespace brivane_cli

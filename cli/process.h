@@ -9,6 +9,9 @@
 
 namespace brivane_cli {
 
+// The name under which a child reads the file passed in Options::passedFile.
+inline constexpr const char* kPassedFileName = "/dev/fd/3";
+
 // The full path of `name` found on PATH, if it is there and executable.
 std::optional<std::string> FindOnPath(const std::string& name);
 
@@ -17,6 +20,10 @@ class ChildProcess {
   struct Options {
     bool pipeStdin = false;   // we write the child's standard input
     bool pipeStdout = false;  // we read the child's standard output
+    // An open file of ours the child gets as its descriptor 3
+    // (kPassedFileName), so that it reads the file we checked, not
+    // whatever its name leads to by the time it opens it.
+    int passedFile = -1;
   };
 
   // Starts `program` (a path) with `args` (argv[1..]). The child runs in its

@@ -72,6 +72,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   if (options.pipeStdout) posix_spawn_file_actions_adddup2(&actions, stdoutPipe[1], 1);
   else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, stderrFd_, 2);
+  // dup2 clears close-on-exec on the copy (and glibc on a descriptor that is already 3).
+  if (options.passedFile >= 0) posix_spawn_file_actions_adddup2(&actions, options.passedFile, 3);
 
   posix_spawnattr_t attributes;
   posix_spawnattr_init(&attributes);

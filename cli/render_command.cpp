@@ -10,6 +10,7 @@
 #include "frame_source.h"
 #include "instance_budget.h"
 #include "interrupt.h"
+#include "output_over_input.h"
 #include "pixel_convert.h"
 #include "progress.h"
 #include "render_plan.h"
@@ -29,29 +30,51 @@ std::string PluginFailure(const std::string& what, int32_t code, const HostOutpu
   return line;
 }
 
+namespace {
+
+void PrintChecksums(std::ostream& checksums, const std::string& lines) {
+  checksums << lines << std::flush;
+  // Lost checksums are a failed run, not a quiet success.
+  if (!checksums) throw CliError("cannot write the checksums to standard output");
+}
+
+}  // namespace
+
 int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const std::atomic<bool>& cancelled,
                      std::ostream& checksums, const RenderHooks& hooks) {
   const RenderSettings settings = ParseRenderSettings(request);
   CheckSliderRanges(settings.sliders, host.declaredParams());
+  RefuseOutputOverInput(settings.input, settings.out, settings.frames);  // before anything is read
   std::unique_ptr<FrameSource> source =
       OpenFrameSource(settings.input, settings.size.value_or(FrameSize{}), settings.frameLimit);
   const RenderPlan plan =
       ResolvePlan(settings, {source->width(), source->height(), source->sampleType(), source->frames(), source->rate()});
+  // Every task of a farm checks the whole command line, its block empty or not.
+  CheckOutput(settings.out, plan.requestedFrames, plan.rate());
+  const int32_t jobs = ResolveJobs(request.jobs, plan.FrameCount(),
+                                   InstanceBytes(InstanceShapeOf(plan, *source, settings.out.has_value())));
   if (settings.chunk)
     std::fprintf(stderr, "brivane: %s\n",
                  BlockNote(*settings.chunk, plan.requestedFrames,
                            plan.emptyBlock ? std::nullopt : std::optional<FrameRange>(plan.frames))
                      .c_str());
+  if (settings.checkOnly) {
+    source->CheckFrames(plan.requestedFrames, cancelled);
+    const std::string into = settings.out ? " into '" + *settings.out + "'" : ", no output";
+    if (!settings.quiet)
+      std::fprintf(stderr, "brivane: checked, nothing rendered (--check-only): frames %d-%d of %dx%d%s\n",
+                   plan.requestedFrames.first, plan.requestedFrames.last, plan.layerWidth, plan.layerHeight,
+                   into.c_str());
+    return kExitOk;
+  }
   if (plan.emptyBlock) return kExitOk;
-  const int32_t jobs = ResolveJobs(request.jobs, plan.FrameCount(),
-                                   InstanceBytes(InstanceShapeOf(plan, *source, settings.out.has_value())));
-  source->CheckFrames(plan.frames);
+  source->CheckFrames(plan.frames, cancelled);
   std::unique_ptr<FrameSink> sink =
       OpenFrameSink(settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.rate());
 
   const CompleteFrames complete =
       settings.skipExisting
-          ? CompleteFrames::Find(*settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.depth)
+          ? CompleteFrames::Find(*settings.out, plan.frames, plan.layerWidth, plan.layerHeight, plan.depth, cancelled)
           : CompleteFrames{};
   if (complete.count() > 0)
     std::fprintf(stderr, "brivane: %lld of %lld frames already complete, skipped (--skip-existing)\n",
@@ -59,6 +82,8 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
 
   ProgressBar progress(plan.FrameCount() - complete.count(), !settings.quiet && StderrIsTerminal());
   int64_t framesDone = 0;
+  int64_t framesAgain = 0;
+  std::string heldChecksums;
   {
     RenderWorkers workers(host, *source, plan, jobs, sink.get(), cancelled, settings.checksum, hooks,
                           [&complete](int32_t frame) { return complete.Contains(frame); });
@@ -73,15 +98,19 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
         workers.schedule().Release(index);
         continue;
       }
-      if (settings.checksum) {
-        checksums << frame << ' ' << rendered->checksum << std::endl;
-        // Lost checksums are a failed run, not a quiet success.
-        if (!checksums) throw CliError("cannot write the checksums to standard output");
-      }
+      // A checksum line stands for a frame on the disk: it follows the
+      // frame's write, and for a video, whose frames are there only once the
+      // encoder has finished, the whole video.
       if (sink) sink->Commit(frame, rendered->output);
+      if (settings.checksum) {
+        const std::string line = std::to_string(frame) + ' ' + rendered->checksum + '\n';
+        if (sink && sink->WholeAtFinish()) heldChecksums += line;
+        else PrintChecksums(checksums, line);
+      }
       workers.schedule().Release(index);
       progress.Update(++framesDone);
     }
+    framesAgain = workers.framesRenderedAgain();
   }
   if (cancelled) {
     progress.Stop();
@@ -90,7 +119,11 @@ int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const st
     return InterruptExitCode();  // the sink's destructor removes an unfinished video
   }
   if (sink) sink->Finish();
+  if (!heldChecksums.empty()) PrintChecksums(checksums, heldChecksums);
   progress.Finish();
+  if (framesAgain > 0)
+    std::fprintf(stderr, "brivane: %lld frame%s rendered again to continue the motion history\n",
+                 static_cast<long long>(framesAgain), framesAgain == 1 ? "" : "s");
   return kExitOk;
 }
 

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "cli_error.h"
+#include "params/summation_bound.h"
 #include "pixel_convert.h"
 #include "value_ranges.h"
 
@@ -45,6 +46,7 @@ RenderSettings ParseRenderSettings(const RenderRequest& request) {
   }
   settings.skipExisting = request.skipExisting;
   if (settings.skipExisting) RequireSequenceOutput("--skip-existing", settings.out, false);
+  settings.checkOnly = request.checkOnly;
   return settings;
 }
 
@@ -81,6 +83,12 @@ RenderPlan ResolvePlan(const RenderSettings& settings, const SourceFacts& source
   if (int64_t{plan.frames.last} * plan.frameDuration > std::numeric_limits<int32_t>::max())
     throw UsageError("frame " + std::to_string(plan.frames.last) + " at frame duration " +
                      std::to_string(plan.frameDuration) + " is beyond the host's 32-bit time");
+  // The range's last frame sums the most; every task checks the whole range.
+  const int32_t lastTime = static_cast<int32_t>(int64_t{plan.frames.last} * plan.frameDuration);
+  if (!brivane::WithinSummationBound(lastTime, plan.layerFrameDuration))
+    throw UsageError("frame " + std::to_string(plan.frames.last) + " is " +
+                     std::to_string(brivane::SampledFrameCount(lastTime, plan.layerFrameDuration)) +
+                     " layer frames from time 0, " + brivane::kSummationBoundReason);
   // Every task checks the whole range above, then keeps its own block.
   plan.requestedFrames = plan.frames;
   if (settings.chunk) {

@@ -41,6 +41,7 @@ struct RenderSettings {
   bool quiet = false;
   std::optional<ChunkChoice> chunk;
   bool skipExisting = false;
+  bool checkOnly = false;
 };
 
 // Throws a usage CliError naming the first flag that is wrong.

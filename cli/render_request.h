@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 namespace CLI {
 class App;
@@ -51,6 +51,7 @@ struct RenderRequest {
   bool quiet = false;
   std::optional<std::string> chunk;  // "K/N" or "auto"
   bool skipExisting = false;
+  bool checkOnly = false;
 };
 
 // The flag of a declared slider: its name in lower case, spaces as '-'.

@@ -25,6 +25,11 @@ std::string_view WithoutPlusSign(std::string_view text) {
   throw UsageError(flag + ": '" + std::string(text) + "' " + what);
 }
 
+// What a frame number out of range is told.
+std::string FrameNumbers() {
+  return "frame numbers go from 0 to " + std::to_string(std::numeric_limits<int32_t>::max());
+}
+
 // Splits at the first `separator`; false when it is absent.
 bool SplitAt(std::string_view text, char separator, std::string_view& left, std::string_view& right) {
   const size_t at = text.find(separator);
@@ -44,6 +49,12 @@ bool ParseInteger(std::string_view text, int64_t& value) {
   return result.ec == std::errc() && result.ptr == end;
 }
 
+bool IsWholeNumberText(std::string_view text) {
+  text = Trimmed(text);
+  if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
 bool ParseFinite(std::string_view text, double& value) {
   text = WithoutPlusSign(Trimmed(text));
   if (text.empty()) return false;
@@ -60,9 +71,13 @@ uint32_t ParseTimeScale(const std::string& flag, const std::string& text) {
 }
 
 int32_t ParsePositiveInt32(const std::string& flag, const std::string& text) {
+  return ParseInt32Within(flag, text, 1, std::numeric_limits<int32_t>::max());
+}
+
+int32_t ParseInt32Within(const std::string& flag, const std::string& text, int32_t min, int32_t max) {
   int64_t value = 0;
-  if (!ParseInteger(text, value) || value < 1 || value > std::numeric_limits<int32_t>::max())
-    Fail(flag, text, "is not a whole number from 1 to 2147483647");
+  if (!ParseInteger(text, value) || value < min || value > max)
+    Fail(flag, text, "is not a whole number from " + std::to_string(min) + " to " + std::to_string(max));
   return static_cast<int32_t>(value);
 }
 
@@ -107,7 +122,8 @@ Rate ParseRate(const std::string& flag, const std::string& text) {
 int32_t ParseFrameNumber(const std::string& flag, const std::string& text) {
   int64_t value = 0;
   if (!ParseInteger(text, value) || value < 0 || value > std::numeric_limits<int32_t>::max())
-    Fail(flag, text, "is not a frame number (a whole number from 0)");
+    Fail(flag, text, IsWholeNumberText(text) ? "is out of range: " + FrameNumbers()
+                                             : "is not a frame number (a whole number from 0)");
   return static_cast<int32_t>(value);
 }
 
@@ -118,15 +134,20 @@ FrameRange ParseFrameRange(const std::string& flag, const std::string& text) {
     int64_t first = 0, last = 0;
     if (!ParseInteger(firstText, first) || !ParseInteger(lastText, last) || first < 0 || last < 0 ||
         first > std::numeric_limits<int32_t>::max() || last > std::numeric_limits<int32_t>::max())
-      Fail(flag, text, "is not a frame range A-B of frame numbers from 0");
+      Fail(flag, text, IsWholeNumberText(firstText) && IsWholeNumberText(lastText)
+                           ? "is out of range: " + FrameNumbers()
+                           : "is not a frame range A-B of frame numbers from 0");
     if (last < first) Fail(flag, text, "is a reversed frame range: the last frame comes before the first");
     range.first = static_cast<int32_t>(first);
     range.last = static_cast<int32_t>(last);
     return range;
   }
   int64_t count = 0;
-  if (!ParseInteger(text, count) || count < 1 || count > int64_t{std::numeric_limits<int32_t>::max()} + 1)
-    Fail(flag, text, "is not a frame count N (1 or more) nor a range A-B");
+  const bool parsed = ParseInteger(text, count);
+  if (!parsed || count < 1 || count > int64_t{std::numeric_limits<int32_t>::max()} + 1)
+    Fail(flag, text, IsWholeNumberText(text) && (!parsed || count > 0)
+                         ? "is out of range: at most 2147483648 frames (" + FrameNumbers() + ")"
+                         : "is not a frame count N (1 or more) nor a range A-B");
   range.first = 0;
   range.last = static_cast<int32_t>(count - 1);
   return range;

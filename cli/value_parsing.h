@@ -56,6 +56,9 @@ inline constexpr int32_t kMaxBackdropSide = 32768;
 // Whole decimal number with an optional sign and nothing else around it;
 // false when the text is not one or does not fit 64 bits.
 bool ParseInteger(std::string_view text, int64_t& value);
+// Whether the text is written as a whole number (an optional sign and
+// digits), whatever its size: then a refusal can say it is out of range.
+bool IsWholeNumberText(std::string_view text);
 // Finite real number in decimal or exponent notation, optional sign.
 bool ParseFinite(std::string_view text, double& value);
 
@@ -63,6 +66,8 @@ bool ParseFinite(std::string_view text, double& value);
 Rate ParseRate(const std::string& flag, const std::string& text);
 uint32_t ParseTimeScale(const std::string& flag, const std::string& text);
 int32_t ParsePositiveInt32(const std::string& flag, const std::string& text);
+// A whole number from `min` to `max`.
+int32_t ParseInt32Within(const std::string& flag, const std::string& text, int32_t min, int32_t max);
 int32_t ParseInt32(const std::string& flag, const std::string& text);
 // Any int32 but 0.
 int32_t ParseNonZeroInt32(const std::string& flag, const std::string& text);

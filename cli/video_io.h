@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "image.h"
+#include "input_file.h"
 #include "value_parsing.h"
 
 namespace brivane_cli {
@@ -21,6 +22,21 @@ bool IsVideoOutputName(const std::string& path);
 // Whether the output container keeps an alpha channel (.webm, .mov).
 bool VideoOutputKeepsAlpha(const std::string& path);
 
+// The fastest GIF: it counts time in hundredths of a second.
+inline constexpr uint32_t kMaxGifFramesPerSecond = 100;
+
+// Throws a usage CliError, starting with `context`, unless the encoder takes
+// `frameCount` frames of the video `path` at `rate`: the rate in lowest
+// terms within what ffmpeg reads exactly, and within what the container
+// counts (a GIF's hundredths, MP4 and MOV time units). ffmpeg itself would
+// refuse only once every frame had been rendered.
+void CheckVideoRate(const std::string& path, Rate rate, int64_t frameCount, const std::string& context);
+
+// Throws a CliError unless a video can be written to `path`: the encoder is
+// installed, takes the rate (CheckVideoRate) and the folder exists. Starts
+// nothing.
+void CheckVideoOutput(const std::string& path, Rate rate, int64_t frameCount, const std::string& context);
+
 struct VideoInfo {
   int32_t width = 0;
   int32_t height = 0;
@@ -29,12 +45,16 @@ struct VideoInfo {
   bool deep = false;  // more than 8 bits per sample: decoded as 16-bit
 };
 
-VideoInfo ProbeVideo(const std::string& path);
+// The video input `path`, open (see input_file.h) for ProbeVideo and
+// VideoReader, which hand that very file to the decoder program.
+std::unique_ptr<InputFile> OpenVideoFile(const std::string& path);
+
+VideoInfo ProbeVideo(const InputFile& file);
 
 // Decodes frames in order. Frame(n) may be asked for ascending n only.
 class VideoReader {
  public:
-  VideoReader(const std::string& path, const VideoInfo& info);
+  VideoReader(const InputFile& file, const VideoInfo& info);
   ~VideoReader();
   const Image& Frame(int32_t frame);
 

@@ -3,7 +3,6 @@
 // option or as another protocol.
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
 #include <map>
 
 #include "cli_error.h"
@@ -23,9 +22,20 @@ std::string Program(const std::string& name, const std::string& forFile) {
 
 std::string FileArgument(const std::string& path) { return "file:" + path; }
 
-std::string Explain(const ChildProcess& child, const std::string& fallback) {
+// `line` with `name` (as ffmpeg saw it) written as `path` wherever it appears.
+std::string Renamed(std::string line, const std::string& name, const std::string& path) {
+  for (const std::string& form : {FileArgument(name), name}) {
+    for (size_t at = line.find(form); at != std::string::npos; at = line.find(form, at + path.size()))
+      line.replace(at, form.size(), path);
+  }
+  return line;
+}
+
+// The child's complaint; an input it read as kPassedFileName named as `input`.
+std::string Explain(const ChildProcess& child, const std::string& fallback, const std::string& input = {}) {
   const std::string line = child.LastErrorLine();
-  return line.empty() ? fallback : line;
+  if (line.empty()) return fallback;
+  return input.empty() ? line : Renamed(line, kPassedFileName, input);
 }
 
 // Sample depth from a pixel-format name: any 9- to 16-bit component count
@@ -62,18 +72,20 @@ bool ParseProbeRate(const std::string& text, Rate& rate) {
 
 }  // namespace
 
-VideoInfo ProbeVideo(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::exists(path, error)) throw CliError("input file '" + path + "' does not exist");
-  if (std::filesystem::is_directory(path, error))
-    throw CliError("input '" + path + "' is a folder, not a video file");
+std::unique_ptr<InputFile> OpenVideoFile(const std::string& path) {
+  return std::make_unique<InputFile>(path, InputKind::kVideo);
+}
+
+VideoInfo ProbeVideo(const InputFile& file) {
+  const std::string& path = file.path();
   ChildProcess probe(Program("ffprobe", path),
                      {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
                       "stream=width,height,r_frame_rate,avg_frame_rate,pix_fmt,nb_read_packets", "-of",
-                      "default=noprint_wrappers=1", FileArgument(path)},
-                     {.pipeStdin = false, .pipeStdout = true});
+                      "default=noprint_wrappers=1", FileArgument(kPassedFileName)},
+                     {.pipeStdin = false, .pipeStdout = true, .passedFile = file.descriptor()});
   const std::string text = probe.ReadRest();
-  if (probe.Wait() != 0) throw CliError("cannot read video '" + path + "': " + Explain(probe, "ffprobe failed"));
+  if (probe.Wait() != 0)
+    throw CliError("cannot read video '" + path + "': " + Explain(probe, "ffprobe failed", path));
 
   std::map<std::string, std::string> fields;
   size_t start = 0;
@@ -108,12 +120,12 @@ struct VideoReader::Decoder {
   ChildProcess process;
 };
 
-VideoReader::VideoReader(const std::string& path, const VideoInfo& info) : path_(path), info_(info) {
-  decoder_.reset(new Decoder{ChildProcess(Program("ffmpeg", path),
-                                          {"-nostdin", "-v", "error", "-i", FileArgument(path), "-map", "0:v:0",
-                                           "-fps_mode", "passthrough", "-f", "rawvideo", "-pix_fmt",
-                                           info.deep ? "rgba64le" : "rgba", "pipe:1"},
-                                          {.pipeStdin = false, .pipeStdout = true})});
+VideoReader::VideoReader(const InputFile& file, const VideoInfo& info) : path_(file.path()), info_(info) {
+  decoder_.reset(new Decoder{ChildProcess(
+      Program("ffmpeg", path_),
+      {"-nostdin", "-v", "error", "-i", FileArgument(kPassedFileName), "-map", "0:v:0", "-fps_mode", "passthrough",
+       "-f", "rawvideo", "-pix_fmt", info.deep ? "rgba64le" : "rgba", "pipe:1"},
+      {.pipeStdin = false, .pipeStdout = true, .passedFile = file.descriptor()})});
 }
 
 VideoReader::~VideoReader() = default;
@@ -128,7 +140,7 @@ const Image& VideoReader::Frame(int32_t frame) {
     if (decoder_->process.ReadFully(raw_.data(), frameBytes) != frameBytes) {
       const int status = decoder_->process.Wait();
       if (status != 0)
-        throw CliError("cannot decode video '" + path_ + "': " + Explain(decoder_->process, "ffmpeg failed"));
+        throw CliError("cannot decode video '" + path_ + "': " + Explain(decoder_->process, "ffmpeg failed", path_));
       throw CliError("video '" + path_ + "' ends before frame " + std::to_string(nextFrame_));
     }
     ++nextFrame_;
@@ -142,6 +154,12 @@ const Image& VideoReader::Frame(int32_t frame) {
     std::copy(raw_.begin(), raw_.end(), current_.u8.begin());
   }
   return current_;
+}
+
+void CheckVideoOutput(const std::string& path, Rate rate, int64_t frameCount, const std::string& context) {
+  CheckVideoRate(path, rate, frameCount, context);
+  Program("ffmpeg", path);
+  RequireOutputFolder(path);
 }
 
 struct VideoWriter::Encoder {
@@ -190,13 +208,8 @@ VideoWriter::~VideoWriter() {
 // ffmpeg's complaint, with the output's name where it names the temporary
 // file: the user never asked for that one.
 std::string VideoWriter::EncoderFailure(const std::string& fallback) const {
-  std::string line = Explain(*encoder_->process, fallback);
-  const std::string& temporary = encoder_->file.temporaryPath();
-  for (const std::string& name : {FileArgument(temporary), temporary}) {
-    for (size_t at = line.find(name); at != std::string::npos; at = line.find(name, at + path_.size()))
-      line.replace(at, name.size(), path_);
-  }
-  return "cannot write video '" + path_ + "': " + line;
+  return "cannot write video '" + path_ + "': " +
+         Renamed(Explain(*encoder_->process, fallback), encoder_->file.temporaryPath(), path_);
 }
 
 void VideoWriter::WriteFrame(const std::vector<uint8_t>& bytes) {

@@ -14,12 +14,16 @@ namespace {
 
 }  // namespace
 
-VideoInfo ProbeVideo(const std::string& path) { Unsupported(path); }
+std::unique_ptr<InputFile> OpenVideoFile(const std::string& path) { Unsupported(path); }
+
+VideoInfo ProbeVideo(const InputFile& file) { Unsupported(file.path()); }
+
+void CheckVideoOutput(const std::string& path, Rate, int64_t, const std::string&) { Unsupported(path); }
 
 struct VideoReader::Decoder {};
 
-VideoReader::VideoReader(const std::string& path, const VideoInfo& info) : path_(path), info_(info) {
-  Unsupported(path);
+VideoReader::VideoReader(const InputFile& file, const VideoInfo& info) : path_(file.path()), info_(info) {
+  Unsupported(path_);
 }
 
 VideoReader::~VideoReader() = default;

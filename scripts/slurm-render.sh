@@ -18,10 +18,16 @@
 #   --job-name NAME    (default brivane)
 #   --sbatch-arg ARG   one more sbatch option for both jobs, e.g. --sbatch-arg=--partition=render;
 #                      repeatable
-#   --no-check         submit without first checking the render flags on this machine
+#   --no-check         submit without first checking the command lines on this machine
 #   --dry-run          print the batch scripts and the sbatch commands instead of submitting
 # Everything after -- goes to `brivane render` as it is (--input, --shutter-angle, sliders...).
 # Prints "render job: ID" and, with --video, "assemble job: ID".
+#
+# Before anything is submitted, brivane itself checks the very command lines
+# the jobs will run (`--check-only`): the render as array task 0 runs it, with
+# every flag, the input and its frames, the output and the whole frame range,
+# and the assembly with its video's name, folder, encoder and rate. The
+# folders are made first; those made for a run that is refused are removed.
 set -euo pipefail
 
 die() {  # a mistake in the command line
@@ -74,18 +80,17 @@ while [[ $# -gt 0 ]]; do
   shift "$shift_by"
 done
 
+# The frames, the rate and the output are brivane's to read (--check-only below).
 [[ -n $frames ]] || die "--frames is required (A-B, or N for 0 to N-1)"
 [[ -n $out ]] || die "--out is required (an image sequence such as snow.%04d.png)"
-[[ $frames =~ ^[0-9]+(-[0-9]+)?$ ]] || die "--frames '$frames' is not A-B nor N"
-[[ $blocks =~ ^[1-9][0-9]{0,5}$ ]] || die "--blocks '$blocks' is not a whole number from 1"
-[[ $cpus =~ ^[1-9][0-9]{0,4}$ ]] || die "--cpus '$cpus' is not a whole number from 1"
-[[ $fps =~ ^[0-9]+(/[0-9]+)?$ ]] || die "--fps '$fps' is not N or N/M"
-[[ $out =~ (%0?[0-9]*d|#) ]] || die "--out '$out' is not an image sequence (name.%04d.png or name.####.png)"
+[[ $blocks =~ ^[1-9][0-9]{0,5}$ ]] || die "--blocks '$blocks' is not a whole number from 1 to 999999"
+[[ $cpus =~ ^[1-9][0-9]{0,4}$ ]] || die "--cpus '$cpus' is not a whole number from 1 to 99999"
 # The script sets these for every task and for the video; given twice they would disagree.
 for arg in "${extra[@]}"; do
   case $arg in
     --out | --out=* | -o | -o?* | --frames | --frames=* | --frame | --frame=* | --chunk | --chunk=* | \
-      --skip-existing | --fps | --fps=* | --time-scale | --time-scale=* | --frame-duration | --frame-duration=*)
+      --skip-existing | --fps | --fps=* | --time-scale | --time-scale=* | --frame-duration | --frame-duration=* | \
+      --check-only)
       die "'$arg' among the render flags: give the frames, the output and the rate with this script's own options"
       ;;
   esac
@@ -116,13 +121,14 @@ batch_script() {  # batch_script WHAT COMMAND...: a bash batch script that runs 
   printf '#!/bin/bash\n# Written by slurm-render.sh: %s.\nset -eu\nexec %s\n' "$1" "$(quoted "${@:2}")"
 }
 
-render_head=("$brivane" render --frames "$frames" --fps "$fps" --out "$out" --quiet)
-render_command=("${render_head[@]}" --chunk auto --skip-existing "${extra[@]}")
+render_command=("$brivane" render --frames "$frames" --fps "$fps" --out "$out" --quiet --chunk auto --skip-existing
+  "${extra[@]}")
 render_script=$(batch_script "each array task renders its own block of the frames" "${render_command[@]}")
+assemble_command=()
 assemble_script=""
 if [[ -n $video ]]; then
-  assemble_script=$(batch_script "joins the frames into the video" \
-    "$brivane" assemble "$out" --frames "$frames" --fps "$fps" --out "$video")
+  assemble_command=("$brivane" assemble "$out" --frames "$frames" --fps "$fps" --out "$video")
+  assemble_script=$(batch_script "joins the frames into the video" "${assemble_command[@]}")
 fi
 
 render_sbatch=(sbatch --parsable --job-name="$job_name" --array="0-$((blocks - 1))" --cpus-per-task="$cpus"
@@ -130,7 +136,45 @@ render_sbatch=(sbatch --parsable --job-name="$job_name" --array="0-$((blocks - 1
 assemble_sbatch=(sbatch --parsable --job-name="$job_name-assemble" --cpus-per-task="$cpus"
   --chdir="$PWD" --output="$logs/assemble-%j.log" "${sbatch_args[@]}")
 
+# The folders the jobs write into, made now: brivane checks that they are
+# there. Those this run makes are removed if it submits nothing.
+made_folders=()
+make_folder() {
+  local folder=$1 missing=()
+  while [[ ! -d $folder ]]; do
+    missing+=("$folder")
+    folder=$(dirname "$folder")
+  done
+  mkdir -p "$1" || die "cannot make the folder '$1'"
+  made_folders+=("${missing[@]}")  # deepest first
+}
+remove_made_folders() {
+  local folder
+  for folder in "${made_folders[@]}"; do rmdir "$folder" 2>/dev/null || true; done
+  made_folders=()
+}
+refused() {  # refused WHAT OUTPUT: brivane's own lines, then one of ours
+  printf '%s\n' "$2" >&2
+  remove_made_folders
+  die "brivane refused the $1 (above); nothing was submitted"
+}
+
+if [[ $check -eq 1 ]]; then
+  make_folder "$(dirname "$out")"
+  [[ -z $video ]] || make_folder "$(dirname "$video")"
+  # The render exactly as array task 0 of $blocks runs it: every task reads
+  # every flag, the input and the whole frame range the same way.
+  if ! answer=$(env SLURM_ARRAY_TASK_ID=0 SLURM_ARRAY_TASK_MIN=0 SLURM_ARRAY_TASK_MAX=$((blocks - 1)) \
+    SLURM_ARRAY_TASK_COUNT="$blocks" SLURM_ARRAY_TASK_STEP=1 "${render_command[@]}" --check-only 2>&1); then
+    refused "render flags" "$answer"
+  fi
+  if [[ -n $video ]] && ! answer=$("${assemble_command[@]}" --quiet --check-only 2>&1); then
+    refused "video settings" "$answer"
+  fi
+fi
+
 if [[ $dry_run -eq 1 ]]; then
+  remove_made_folders
   echo "# render: $(quoted "${render_sbatch[@]}") <<'EOF'"
   printf '%s\nEOF\n' "$render_script"
   if [[ -n $video ]]; then
@@ -140,18 +184,7 @@ if [[ $dry_run -eq 1 ]]; then
   exit 0
 fi
 
-if [[ $frames == *-* ]]; then frame_count=$((10#${frames#*-} - 10#${frames%-*} + 1)); else frame_count=$((10#$frames)); fi
-if [[ $check -eq 1 && $frame_count -lt 2147483647 ]]; then
-  # Block 0 of 2^31-1 is empty for any shorter range: brivane reads every
-  # flag and opens the input, then renders nothing. A mistake shows here,
-  # once, rather than in every task's log.
-  if ! refusal=$("${render_head[@]}" --chunk 0/2147483647 "${extra[@]}" 2>&1); then
-    printf '%s\n' "$refusal" >&2
-    die "brivane refused the render flags (above); nothing was submitted"
-  fi
-fi
-
-command -v sbatch >/dev/null || die "sbatch is not on PATH (is this a Slurm login node?)"
+command -v sbatch >/dev/null || { remove_made_folders; die "sbatch is not on PATH (is this a Slurm login node?)"; }
 mkdir -p "$(dirname "$out")" "$logs"
 [[ -z $video ]] || mkdir -p "$(dirname "$video")"
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <new>
 
+#include "params/summation_bound.h"
 #include "rgba_shuffle.h"
 
 namespace brivane_frei0r {
@@ -146,13 +147,25 @@ void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {
     }
   }
 
-  RgbaToArgb(reinterpret_cast<const uint8_t*>(in), layer_.data(), pixels_);
-  const PixelWorld layer{0, 0, layer_.data(), int64_t{width_} * 4, width_, height_};
-  PixelWorld target{0, 0, out, int64_t{width_} * 4, width_, height_};
   brivane_adapter::RenderTiming timing;
   timing.currentTime = placement.frame * placement.rate.frameDuration;  // FrameAt keeps it in 32 bits
   timing.timeStep = placement.rate.frameDuration;
   timing.localTimeStep = placement.rate.frameDuration;
+  if (!brivane::WithinSummationBound(timing.currentTime, timing.localTimeStep)) {
+    if (!warnedBound_) {
+      warnedBound_ = true;
+      std::fprintf(stderr, "%s: frame %d at %u/%d fps is %lld layer frames from time 0, %s; such frames pass "
+                   "through unchanged\n",
+                   kSay, placement.frame, placement.rate.timeScale, placement.rate.frameDuration,
+                   static_cast<long long>(brivane::SampledFrameCount(timing.currentTime, timing.localTimeStep)),
+                   brivane::kSummationBoundReason);
+    }
+    return PassThrough(in, out);
+  }
+
+  RgbaToArgb(reinterpret_cast<const uint8_t*>(in), layer_.data(), pixels_);
+  const PixelWorld layer{0, 0, layer_.data(), int64_t{width_} * 4, width_, height_};
+  PixelWorld target{0, 0, out, int64_t{width_} * 4, width_, height_};
   timing.timeScale = placement.rate.timeScale;
   timing.shutterAngle = shutterRaw_;
   timing.quality = quality_;

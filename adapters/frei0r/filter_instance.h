@@ -55,6 +55,7 @@ class FilterInstance {
   bool warnedTime_ = false;
   bool warnedRate_ = false;
   bool warnedRender_ = false;
+  bool warnedBound_ = false;
 };
 
 }  // namespace brivane_frei0r

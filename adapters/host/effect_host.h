@@ -15,15 +15,16 @@
 #include <memory>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
+#include "params/slider_table.h"
 
 namespace brivane_adapter {
 
 // The code the host's callbacks answer a malformed call with.
 inline constexpr int32_t kBadCallCode = 1001;
 
-// At most this many sliders are kept; a further AddParam is refused.
-inline constexpr int kMaxSliders = 15;
+// At most the slider table's sliders are kept; a further AddParam is refused.
+inline constexpr int kMaxSliders = brivane::kSliderCount;
 
 // NewHandle refuses blocks above this size.
 inline constexpr uint64_t kMaxHandleBytes = uint64_t{1} << 30;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abi/pixel_depth.h"
 #include "effect_host.h"
 
 namespace brivane_adapter {
@@ -44,7 +45,7 @@ int32_t CheckinParamEntry(void* effectRef, ParamRecord* record) {
   return HostFor(effectRef) != nullptr && record != nullptr ? 0 : kBadCallCode;
 }
 
-size_t BytesPerPixel(const PixelWorld& world) { return (world.worldFlags & kWorldFlagDeep) != 0 ? 8 : 4; }
+using brivane::BytesPerPixel;
 
 bool CoversWhole(const HostRect* rect, const PixelWorld& world) {
   return rect == nullptr ||

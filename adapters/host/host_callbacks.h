@@ -3,7 +3,7 @@
 // calling thread.
 #pragma once
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 namespace brivane_adapter {
 

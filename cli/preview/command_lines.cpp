@@ -5,6 +5,7 @@
 
 #include "hostsim/keyframes.h"
 #include "page_text.h"
+#include "slider_units.h"
 #include "value_parsing.h"
 
 namespace brivane_cli {
@@ -115,7 +116,7 @@ PreviewCommands CommandsFor(const PreviewSession& session, const FrameQuery& que
       addKdenlive(slider.name + " " + ShortestText(Real(raw)));
     } else {
       keyed = true;
-      if (slider.name == "Speed" || slider.name == "Frequency") integratedKeyed = true;
+      if (SliderIsIntegrated(slider.name)) integratedKeyed = true;
       meltValues += " " + ShellWord(slider.name + "=" + MeltKeys(text, declared));
       addKdenlive(slider.name + " keyframes " + KdenliveKeys(text));
     }

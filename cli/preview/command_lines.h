@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "preview_session.h"
 
 namespace brivane_cli {

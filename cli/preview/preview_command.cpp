@@ -85,7 +85,7 @@ int RunPreviewCommand(hostsim::Host& host, const PreviewRequest& request, const 
                       std::ostream& out) {
   const int port = ParsePort(request.port);
   std::unique_ptr<FrameSource> source;
-  const PreviewSession session = OpenPreviewSession(request, host.declaredParams(), source);
+  const PreviewSession session = OpenPreviewSession(request, host.declaredParams(), source, cancelled);
   const int workers = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kMaxPreviewWorkers);
 
   FrameStore store(std::move(source), [&session] { return OpenSessionSource(session); }, workers);

@@ -52,7 +52,7 @@ std::unique_ptr<FrameSource> OpenSessionSource(const PreviewSession& session) {
 }
 
 PreviewSession OpenPreviewSession(const PreviewRequest& request, const std::vector<ParamRecord>& declared,
-                                  std::unique_ptr<FrameSource>& source) {
+                                  std::unique_ptr<FrameSource>& source, const std::atomic<bool>& cancelled) {
   PreviewSession session;
   session.declared = declared;
   session.sliders = SliderFlags(declared);
@@ -74,7 +74,7 @@ PreviewSession OpenPreviewSession(const PreviewRequest& request, const std::vect
   RenderSettings whole = settings;
   whole.frames = session.frames;
   ResolvePlan(whole, session.facts);
-  source->CheckFrames(session.frames);
+  source->CheckFrames(session.frames, cancelled);
 
   // One factor both ways, so that the preview keeps the frame's shape.
   const int32_t factor = std::max(FittingFactor(session.facts.width, kPreviewFitWidth),

@@ -8,6 +8,7 @@
 // flags. What the page shows is therefore what the command line renders.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -47,9 +48,10 @@ struct PreviewSession {
 };
 
 // Parses the preview's flags (through the render command's parsers), opens
-// the input and checks every frame of the range. Throws CliError.
+// the input and checks every frame of the range (up to a rise of
+// `cancelled`). Throws CliError.
 PreviewSession OpenPreviewSession(const PreviewRequest& request, const std::vector<ParamRecord>& declared,
-                                  std::unique_ptr<FrameSource>& source);
+                                  std::unique_ptr<FrameSource>& source, const std::atomic<bool>& cancelled);
 
 // The session's input opened again, as OpenPreviewSession opened it.
 std::unique_ptr<FrameSource> OpenSessionSource(const PreviewSession& session);

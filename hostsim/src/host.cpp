@@ -115,8 +115,9 @@ int32_t Host::Render(const FrameTiming& timing, PixelBuffer& layer, PixelBuffer&
 }
 
 void Host::SetSlider(int index, SliderTrack track) {
-  if (index < 1 || index > 7) {
-    throw HostError("slider index " + std::to_string(index) + " is not in 1..7");
+  if (index < 1 || index > brivane::kSliderCount) {
+    throw HostError("slider index " + std::to_string(index) + " is not in 1.." +
+                    std::to_string(brivane::kSliderCount));
   }
   tracks_.insert_or_assign(index, std::move(track));
 }

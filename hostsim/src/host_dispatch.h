@@ -2,7 +2,7 @@
 // answers them.
 #pragma once
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 namespace hostsim {
 

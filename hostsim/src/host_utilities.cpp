@@ -4,15 +4,14 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abi/pixel_depth.h"
 #include "hostsim/host.h"
 
 namespace hostsim {
 
 namespace {
 
-size_t BytesPerPixel(const PixelWorld& world) {
-  return (world.worldFlags & kWorldFlagDeep) != 0 ? 8 : 4;
-}
+using brivane::BytesPerPixel;
 
 bool CoversWhole(const HostRect* rect, const PixelWorld& world) {
   return rect == nullptr || (rect->left == 0 && rect->top == 0 && rect->right == world.width &&

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "dynamic_library.h"
+#include "library_file_check.h"
 
 namespace hostsim {
 
@@ -25,6 +26,8 @@ PluginLibrary::PluginLibrary(const std::string& path) : path_(path) {
   if (path.empty()) {
     throw HostError("cannot load plug-in: empty path");
   }
+  // Mapping a file cut short would end the process; it is refused first.
+  CheckLibraryFile(path);
   std::string error;
   library_ = platform::OpenLibrary(path, &error);
   if (library_ == nullptr) {

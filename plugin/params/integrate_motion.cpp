@@ -3,9 +3,12 @@
 #include "params/motion_cache.h"
 #include "params/motion_rates.h"
 #include "params/sample_param.h"
+#include "params/slider_table.h"
 #include "params/slider_value.h"
+#include "params/summation_bound.h"
 #include "params/wrapping_time.h"
-#include "raster/truncate.h"
+
+namespace brivane {
 
 namespace {
 
@@ -21,20 +24,11 @@ bool ContinuesCache(const MotionCache& cache, int32_t currentTime, int32_t step)
          cache.cachedTime == WrappingSubtract(currentTime, step);
 }
 
-// floor(T / L), taken from the truncated quotient.
-int32_t FloorToInt32(double quotient) {
-  int32_t whole = TruncateToInt32(quotient);
-  if (quotient < static_cast<double>(whole) && whole != INT32_MIN) whole -= 1;
-  return whole;
-}
-
 // Sums every frame from time 0 to T, each frame by its value at its end, and
 // the partly elapsed frame weighted by how much of it has passed.
 MotionSums SumFromTimeZero(const FrameTime& time, const HostInput& input) {
   const int32_t step = time.localTimeStep;
-  const double quotient = static_cast<double>(time.currentTime) / static_cast<double>(step);
-  const int32_t wholeFrames = FloorToInt32(quotient);
-  const double frameFraction = quotient - static_cast<double>(wholeFrames);
+  const auto [wholeFrames, frameFraction] = brivane::SummationLengthAt(time.currentTime, step);
 
   MotionSums sums{0.0, 0.0};
   int32_t sampleTime = 0;
@@ -78,3 +72,5 @@ int32_t IntegrateMotion(const FrameTime& time, double speed, double frequency,
   motion.swayPhase = ((sums.frequency * kTwoPi) * step) / scale;
   return kHostCodeOk;
 }
+
+}  // namespace brivane

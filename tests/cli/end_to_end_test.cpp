@@ -8,6 +8,7 @@
 
 #include "hostsim/pixel_buffer.h"
 #include "image_io.h"
+#include "output_checks.h"
 #include "process.h"
 #include "run_brivane.h"
 #include "sha256.h"
@@ -118,6 +119,9 @@ TEST(EndToEndTest, BadInputsAreRefusedInOneLineLeavingNothing) {
     std::ofstream(dir / "corrupt.png") << "\x89PNG\r\n\x1a\n this is not a picture";
     std::ofstream(dir / "notes.txt") << "hello";
     std::ofstream(dir / "broken.mp4") << "not a video at all";
+    std::filesystem::create_symlink("loop-b", dir / "loop-a");
+    std::filesystem::create_symlink("loop-a", dir / "loop-b");
+    std::filesystem::create_symlink("nowhere", dir / "dangling");
   }
   const std::vector<std::string> before = dir.Files();
   const std::map<std::string, std::string> noFfmpeg = {{"PATH", dir / "no-such-folder"}};
@@ -147,8 +151,20 @@ TEST(EndToEndTest, BadInputsAreRefusedInOneLineLeavingNothing) {
       {{"--frame", "1073741824", "--fps", "24/2"}, 2, "beyond the host's 32-bit time"},
       {{"--size", "8x8", "--out", dir / "no-folder/o.png"}, 1, "output folder '" + dir / "no-folder" + "' does not exist"},
       {{"--size", "8x8", "--out", dir / "no-folder/o.mp4"}, 1, "output folder '" + dir / "no-folder" + "' does not exist"},
+      // An output folder that is not one is called what it is.
+      {{"--size", "8x8", "--out", dir / "loop-a/o.png"}, 1,
+       "output folder '" + dir / "loop-a" + "' is a loop of symbolic links"},
+      {{"--size", "8x8", "--out", dir / "dangling/o.png"}, 1,
+       "output folder '" + dir / "dangling" + "' is a symbolic link to a folder that does not exist"},
+      {{"--size", "8x8", "--out", dir / "good.png/o.png"}, 1, "output folder '" + dir / "good.png" + "' is not a folder"},
+      // A rate the video encoder cannot take is refused before any frame is rendered.
+      {{"--size", "8x8", "--fps", "4294967295", "--out", dir / "v.mp4"}, 2,
+       "--out '" + dir / "v.mp4" + "': the frame rate 4294967295/1 is beyond what the video encoder (ffmpeg) reads"},
+      {{"--size", "8x8", "--fps", "120", "--out", dir / "v.gif"}, 2, "too fast for a GIF"},
       {{"--size", "8x8", "--frames", "3", "--out", dir / "o.png"}, 2, "is a single image, but 3 frames are rendered"},
-      {{"--size", "8x8", "--frames", "0-2147483647", "--out", dir / "o.png"}, 2,
+      // A negative layer step sums one layer frame, so a range this long is not
+      // refused for its distance from time 0 first.
+      {{"--size", "8x8", "--frames", "0-2147483647", "--layer-frame-duration", "-1", "--out", dir / "o.png"}, 2,
        "is a single image, but 2147483648 frames are rendered"},
       {{"--input", dir / "seq.%04d.png"}, 1, "is missing frame 2"},
       {{"--input", dir / "run.####.png", "--frames", "0-2"}, 1, "are not all in the input, which holds frames 1-2"},
@@ -253,12 +269,16 @@ TEST(EndToEndTest, InterruptStopsCleanly) {
     }
   }
   {
+    // A video's checksums stand for its frames once it is whole: an
+    // interrupted one prints none.
     ScratchDir dir;
+    const auto encoding = [&dir](const std::string&) { return !cli_test::TemporaryFilesIn(dir.path()).empty(); };
     const RunResult run = RunBrivane(Render({"--size", "640x360", "--frames", "0-4999", "--checksum", "--quiet",
                                              "--out", dir / "v.mp4"}),
-                                     {.env = {}, .signalWhen = afterTwoFrames});
+                                     {.env = {}, .signalWhen = encoding});
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_TRUE(dir.Files().empty());
+    EXPECT_TRUE(run.out.empty()) << run.out;
   }
 }
 

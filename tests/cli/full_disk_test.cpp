@@ -125,10 +125,10 @@ TEST(FullDiskTest, ASequenceStopsAtTheFirstFrameThatDoesNotFit) {
   const std::string pattern = disk / "s.%04d.png";
   const RunResult run =
       RunBrivane({"render", "--size", "200x200", "--amount", "3000", "--frames", "100", "--checksum", "--quiet", "-o", pattern});
-  // The failing frame's checksum is printed before it is written.
+  // A checksum line follows its frame's write: none for the frame that failed.
   const std::vector<std::string> checksums = Lines(run.out);
-  ASSERT_GE(checksums.size(), 2u) << run.err;
-  const size_t written = checksums.size() - 1;
+  ASSERT_GE(checksums.size(), 1u) << run.err;
+  const size_t written = checksums.size();
   char failing[32];
   std::snprintf(failing, sizeof failing, "s.%04zu.png", written);
   ExpectOneErrorLineNaming(run, disk / failing);

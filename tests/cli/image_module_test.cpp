@@ -9,6 +9,7 @@
 
 #include "cli_error.h"
 #include "image_io.h"
+#include "image_module.h"
 #include "run_brivane.h"
 
 namespace {
@@ -125,7 +126,9 @@ TEST(ImageModuleTest, AMissingOrForeignModuleIsRefusedInOneLine) {
   const std::vector<Case> cases = {
       {"none", "", "cannot open shared object file"},
       {"not an image module", plugin, "undefined symbol: brivane_image_module"},
-      {"another version", CLI_WRONG_VERSION_IMAGE_MODULE_PATH, "it is version 2, this program needs version 1"},
+      {"another version", CLI_WRONG_VERSION_IMAGE_MODULE_PATH,
+       "it is version " + std::to_string(brivane_cli::kImageModuleVersion + 1) + ", this program needs version " +
+           std::to_string(brivane_cli::kImageModuleVersion)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,7 +1,7 @@
 // What brivane refuses before it starts: a frame too large for memory,
 // judged from the file's header, the video's probe or --size before any
-// pixel is allocated; and values a host would never send, judged against
-// the ranges the plug-in declares. Each refusal is one line, its exit code,
+// pixel is allocated; values a host would never send, judged against
+// the ranges the plug-in declares; and video rates the encoder cannot take. Each refusal is one line, its exit code,
 // nothing written, and (for the frames) little memory taken.
 #include <gtest/gtest.h>
 
@@ -20,6 +20,7 @@
 #include "run_brivane.h"
 #include "value_parsing.h"
 #include "value_ranges.h"
+#include "video_io.h"
 
 namespace brivane_cli {
 namespace {
@@ -335,6 +336,53 @@ TEST(ValueRangesTest, ValuesAHostWouldNeverSendAreRefusedInOneLine) {
     EXPECT_EQ(run.err.rfind("brivane: error: " + c.message, 0), 0u) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(dir.Files().empty());
+  }
+}
+
+// The rates a video can be written at, at the edges ffmpeg and the
+// containers set (found with the encoder settings the command uses; MP4's
+// with room for the most frames H.264 reorders):
+// exact fractions up to 1001000, a GIF's hundredths of a second, an H.264
+// frame's span in MP4 time units, and a MOV track's length.
+TEST(VideoRateTest, RatesTheEncoderCannotTakeAreRefusedBeforeRendering) {
+  struct Case {
+    const char* path;
+    Rate rate;
+    int64_t frames;
+    const char* refusal;  // nullptr: taken
+  };
+  const Case cases[] = {
+      {"v.mp4", {24, 1}, 100, nullptr},
+      {"v.mp4", {30000, 1001}, 100, nullptr},
+      {"v.webm", {1, 60}, 100, nullptr},
+      {"v.mp4", {1001000, 1}, 100, nullptr},
+      {"v.mp4", {2400000, 100000}, 100, nullptr},  // 24/1 in lowest terms
+      {"v.mp4", {4294967295u, 1}, 1, "the frame rate 4294967295/1 is beyond what the video encoder (ffmpeg) reads"},
+      {"v.webm", {1001001, 1}, 1, "is beyond what the video encoder"},
+      {"v.mov", {24, 300000000}, 2, "is beyond what the video encoder"},
+      {"v.gif", {100, 1}, 300, nullptr},
+      {"v.gif", {200, 2}, 300, nullptr},
+      {"v.gif", {101, 1}, 300, "too fast for a GIF, which counts time in hundredths of a second"},
+      {"v.mp4", {1, 8191}, 10, nullptr},
+      {"v.mp4", {1, 8192}, 10, "too slow for an MP4 video, whose H.264 frames may span at most 8191 s"},
+      {"v.mov", {1, 3600}, 36, nullptr},
+      {"v.mov", {1, 3600}, 37, "37 frames at the frame rate 1/3600 make a MOV video longer"},
+      {"v.mov", {24, 1}, 4194303, nullptr},
+      {"v.mov", {24, 1}, 4194304, "4194303 frames at most"},
+      {"v.webm", {1, 1001000}, 100000, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + " at " + std::to_string(c.rate.timeScale) + "/" +
+                 std::to_string(c.rate.frameDuration) + ", " + std::to_string(c.frames) + " frames");
+    try {
+      CheckVideoRate(c.path, c.rate, c.frames, "--fps: ");
+      EXPECT_EQ(c.refusal, nullptr) << "taken";
+    } catch (const CliError& error) {
+      ASSERT_NE(c.refusal, nullptr) << error.what();
+      EXPECT_EQ(error.exitCode(), kExitUsage);
+      EXPECT_EQ(std::string(error.what()).rfind("--fps: ", 0), 0u) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos) << error.what();
+    }
   }
 }
 

@@ -2,7 +2,8 @@
 // instances, the same checksum lines in frame order and the same files; a
 // failure in the middle of a run (the plug-in's, the input's, an encoder's)
 // is reported for the frame where it happened, with the frames before it
-// written; bad --jobs values are refused.
+// written; bad --jobs values are refused, and instances beyond the process's
+// limits are reported with the limit.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -232,19 +233,36 @@ TEST(ParallelRenderTest, InterruptKeepsTheFramesWrittenInOrder) {
   }
 }
 
+// One range and one message, whatever is wrong with the number.
 TEST(ParallelRenderTest, BadJobCountsAreRefused) {
   for (const std::string value : {"0", "-2", "four", "3.5", "257", "99999999999"}) {
     SCOPED_TRACE(value);
     const RunResult run = RunBrivane(Render({"--size", "8x8"}, {"--jobs", value}));
     EXPECT_EQ(run.exitCode, 2);
-    const std::vector<std::string> errors = Lines(run.err);
-    ASSERT_EQ(errors.size(), 1u) << run.err;
-    EXPECT_NE(errors[0].find("--jobs"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err, "brivane: error: --jobs: '" + value + "' is not a whole number from 1 to 256\n");
   }
   // More instances than frames is no error: the extra ones are not made.
   const RunResult few = RunBrivane(Render({"--size", "8x8", "--frames", "2", "--checksum", "--quiet"}, {"--jobs", "64"}));
   EXPECT_EQ(few.exitCode, 0) << few.err;
   EXPECT_EQ(Lines(few.out).size(), 2u);
+}
+
+// 256 instances at 4K under a 3 GiB address space: threads or frame buffers
+// stop fitting. The one line names the limit and what to do about it, not
+// only the system's "Resource temporarily unavailable".
+TEST(ParallelRenderTest, InstancesBeyondTheAddressSpaceLimitNameTheLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit a 3 GiB address space";
+#endif
+  const std::string prlimit = "/usr/bin/prlimit";  // util-linux
+  if (!std::filesystem::exists(prlimit)) GTEST_SKIP() << prlimit << " is not installed";
+  const RunResult run = cli_test::RunProgram(
+      prlimit, {"--as=" + std::to_string(uint64_t{3} << 30), BRIVANE_CLI_PATH, "render", "--size", "3840x2160",
+                "--jobs", "256", "--frames", "300", "--quiet", "--checksum"});
+  EXPECT_EQ(run.exitCode, 1) << run.err;
+  ASSERT_EQ(Lines(run.err).size(), 1u) << run.err;
+  EXPECT_NE(run.err.find("the address-space limit (ulimit -v) of 3.0 GiB is reached"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("lower --jobs"), std::string::npos) << run.err;
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+}  // namespace
+
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
@@ -29,7 +31,9 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-}  // namespace
+void WriteFile(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
 
 RunResult RunBrivane(const std::vector<std::string>& args, const RunOptions& options) {
   return RunProgram(BRIVANE_CLI_PATH, args, options);
@@ -73,13 +77,21 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
 
   int status = 0;
   struct rusage usage {};
-  if (options.signalWhen) {
+  bool hung = false;
+  if (options.signalWhen || options.hangGuardSeconds > 0) {
     bool sent = false;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::seconds(120);
+    const auto guard = start + std::chrono::seconds(options.hangGuardSeconds);
     while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-      if (!sent && (options.signalWhen(ReadFile(outPath)) || std::chrono::steady_clock::now() > deadline)) {
+      if (options.signalWhen && !sent &&
+          (options.signalWhen(ReadFile(outPath)) || std::chrono::steady_clock::now() > deadline)) {
         kill(pid, options.signal);
         sent = true;
+      }
+      if (options.hangGuardSeconds > 0 && !hung && std::chrono::steady_clock::now() > guard) {
+        kill(pid, SIGKILL);
+        hung = true;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -92,6 +104,7 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   result.out = ReadFile(outPath);
   result.err = ReadFile(errPath);
   result.maxResidentKb = usage.ru_maxrss;
+  result.hung = hung;
   return result;
 }
 

@@ -16,6 +16,7 @@ struct RunResult {
   std::string out;
   std::string err;
   long maxResidentKb = 0;  // the program's peak resident memory
+  bool hung = false;       // killed by the hang guard (RunOptions::hangGuardSeconds)
 };
 
 struct RunOptions {
@@ -26,6 +27,10 @@ struct RunOptions {
   int signal = SIGINT;
   std::string workingFolder = {};  // where the program starts; empty: ours
   std::string stdoutTo = {};       // a file standard output goes to instead of being captured
+  // When not 0: a program still running after this many seconds is killed
+  // and the result says it hung, so that a hang fails a test instead of
+  // stalling the suite.
+  int hangGuardSeconds = 0;
 };
 
 // Runs `program` (a path) with `args`.
@@ -49,5 +54,9 @@ class ScratchDir {
 };
 
 std::vector<std::string> Lines(const std::string& text);
+
+// The bytes of a file (none when it cannot be read), and a file made of `bytes`.
+std::string ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::string& bytes);
 
 }  // namespace cli_test

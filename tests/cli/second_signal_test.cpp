@@ -1,6 +1,7 @@
 // A second SIGINT or SIGTERM ends a run at once, even inside a frame that
-// takes half a minute before the plug-in next checks for an abort: exit code
-// of the first signal, no temporary file left, no ffmpeg left running.
+// takes seconds before the plug-in next checks for an abort: exit code of the
+// first signal, no temporary file left, no ffmpeg left running. The first is
+// answered at once with what happens next.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -8,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include <thread>
 
 #include "cleanup_registry.h"
+#include "params/summation_bound.h"
 #include "pending_file.h"
 #include "process.h"
 #include "output_checks.h"
@@ -94,9 +97,9 @@ std::vector<int> ChildrenOf(int parent) {
   return children;
 }
 
-// The processor time `pid` has used so far.
-std::chrono::milliseconds CpuTimeOf(int pid) {
-  const std::string stat = ReadBytes("/proc/" + std::to_string(pid) + "/stat");
+// The processor time a process or thread has used so far, from its stat file.
+std::chrono::milliseconds CpuTimeIn(const std::filesystem::path& statFile) {
+  const std::string stat = ReadBytes(statFile);
   const size_t close = stat.rfind(')');
   if (close == std::string::npos) return {};
   std::istringstream fields(stat.substr(close + 2));
@@ -105,6 +108,19 @@ std::chrono::milliseconds CpuTimeOf(int pid) {
   for (int index = 3; fields >> field && index <= 15; ++index)
     if (index == 14 || index == 15) ticks += std::stoll(field);  // utime, stime
   return std::chrono::milliseconds(ticks * 1000 / ::sysconf(_SC_CLK_TCK));
+}
+
+// The most processor time one of `pid`'s threads other than its main one has
+// used: a render worker's time inside its frame. Starting (the image library
+// is loaded at once) runs on the main thread, however long it takes.
+std::chrono::milliseconds WorkerCpuTimeOf(int pid) {
+  std::chrono::milliseconds most{};
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    if (task.path().filename() == std::to_string(pid)) continue;
+    most = std::max(most, CpuTimeIn(task.path() / "stat"));
+  }
+  return most;
 }
 
 bool ProcessExists(int pid) { return ::kill(pid, 0) == 0 || errno != ESRCH; }
@@ -120,13 +136,23 @@ struct SignalPair {
 constexpr SignalPair kPairs[] = {
     {SIGTERM, SIGTERM, 143}, {SIGINT, SIGINT, 130}, {SIGINT, SIGTERM, 130}, {SIGTERM, SIGINT, 143}};
 
-// The first signal is still running a second later: the plug-in checks for
-// an abort only after summing the motion of 300 million frames. The second
-// must end it within about a second.
-void ExpectSecondSignalEndsAtOnce(RunningBrivane& run, const SignalPair& pair) {
+// The first signal is still running half a second later: the plug-in checks
+// for an abort only after summing the motion of every earlier frame, here the
+// most that a frame may sum (some seconds). The second must end it within
+// about a second. The first is answered at once, on stderr, once: what happens
+// now and what a second signal does.
+void ExpectSecondSignalEndsAtOnce(RunningBrivane& run, const SignalPair& pair, const std::string& errPath) {
   run.Signal(pair.first);
-  ASSERT_FALSE(run.WaitFor(std::chrono::milliseconds(1000)))
+  ASSERT_FALSE(run.WaitFor(std::chrono::milliseconds(500)))
       << "the run ended at the first signal: it was not inside the long frame";
+  const std::string said = ReadBytes(errPath);
+  const std::string expected =
+      pair.first == SIGINT
+          ? "brivane: interrupted: stopping once the frame in progress ends, without writing it (Ctrl-C again "
+            "stops at once)\n"
+          : "brivane: terminated: stopping once the frame in progress ends, without writing it (a second signal "
+            "stops at once)\n";
+  EXPECT_EQ(said, expected);
   run.Signal(pair.second);
   const std::optional<int> code = run.WaitFor(std::chrono::milliseconds(1500));
   ASSERT_TRUE(code) << "still running 1.5 s after the second signal";
@@ -137,39 +163,46 @@ TEST(SecondSignalTest, EndsALongFrameAtOnceWithTheFirstSignalsCode) {
   for (const SignalPair& pair : kPairs) {
     SCOPED_TRACE(std::string(strsignal(pair.first)) + ", then " + strsignal(pair.second));
     ScratchDir dir, log;
-    RunningBrivane run({"render", "--frame", "300000000", "--size", "64x64", "--quiet", "-o", dir / "far.png"},
+    RunningBrivane run({"render", "--frame", std::to_string(brivane::kMaxSampledFrames), "--size", "64x64", "--quiet",
+                        "-o", dir / "far.png"},
                        log / "stderr");
     ASSERT_TRUE(run.started());
-    // Starting takes a fraction of this, even in a sanitizer build: then the
-    // run is well inside the frame, which takes half a minute.
-    while (CpuTimeOf(run.pid()) < std::chrono::milliseconds(1000) && !run.WaitFor(std::chrono::milliseconds(20))) {
+    // Then the run is well inside the frame, which takes seconds.
+    while (WorkerCpuTimeOf(run.pid()) < std::chrono::milliseconds(300) &&
+           !run.WaitFor(std::chrono::milliseconds(20))) {
     }
-    ExpectSecondSignalEndsAtOnce(run, pair);
+    ExpectSecondSignalEndsAtOnce(run, pair, log / "stderr");
     EXPECT_NE(ReadBytes(log / "stderr").find("stopping at once"), std::string::npos) << ReadBytes(log / "stderr");
     EXPECT_EQ(dir.Files(), std::vector<std::string>{});
   }
 }
 
 // A video: frame 0 goes to ffmpeg, which starts the temporary file; frame 1
-// sums the motion of 300 million layer frames. The second signal must take
-// ffmpeg and the temporary file with it.
+// sums the motion of the most layer frames a frame may. The second signal
+// must take ffmpeg and the temporary file with it.
 TEST(SecondSignalTest, EndsAVideoRunWithItsEncoderAndTemporaryFile) {
   if (!brivane_cli::FindOnPath("ffmpeg")) GTEST_SKIP() << "ffmpeg is not installed";
   for (const SignalPair& pair : {kPairs[0], kPairs[1]}) {
     SCOPED_TRACE(strsignal(pair.first));
     ScratchDir dir, log;
-    // Frame 0 alone outgrows what ffmpeg reads before it starts writing.
-    RunningBrivane run({"render", "--size", "1400x1000", "--frames", "0-1", "--time-scale", "24", "--frame-duration",
-                        "300000000", "--layer-frame-duration", "1", "--quiet", "-o", dir / "v.mov"},
+    // Frame 0 alone outgrows what ffmpeg reads before it starts writing; the
+    // video runs at 24 frames a second, and frame 1 sums the most a frame may.
+    RunningBrivane run({"render", "--size", "1400x1000", "--frames", "0-1", "--time-scale",
+                        std::to_string(24 * int64_t{brivane::kMaxSampledFrames}), "--frame-duration",
+                        std::to_string(brivane::kMaxSampledFrames), "--layer-frame-duration", "1", "--quiet", "-o",
+                        dir / "v.mov"},
                        log / "stderr");
     ASSERT_TRUE(run.started());
     const auto deadline = Clock::now() + std::chrono::seconds(30);
     while (!AnyTemporaryFile(dir) && Clock::now() < deadline && !run.WaitFor(std::chrono::milliseconds(20))) {
     }
     ASSERT_TRUE(AnyTemporaryFile(dir)) << ReadBytes(log / "stderr");
+    while (WorkerCpuTimeOf(run.pid()) < std::chrono::milliseconds(300) &&
+           !run.WaitFor(std::chrono::milliseconds(20))) {
+    }
     const std::vector<int> encoders = ChildrenOf(run.pid());
     ASSERT_EQ(encoders.size(), 1u);
-    ExpectSecondSignalEndsAtOnce(run, pair);
+    ExpectSecondSignalEndsAtOnce(run, pair, log / "stderr");
     EXPECT_EQ(dir.Files(), std::vector<std::string>{});
     EXPECT_FALSE(ProcessExists(encoders[0])) << "ffmpeg " << encoders[0] << " is still there";
   }

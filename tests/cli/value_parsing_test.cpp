@@ -95,6 +95,12 @@ TEST(ValueParsingTest, BadValuesAreUsageErrorsNamingTheFlag) {
       {[] { ParseFrameRange("--frames", "a-b"); }, "--frames: 'a-b'"},
       {[] { ParseFrameRange("--frames", "3-"); }, "--frames: '3-'"},
       {[] { ParseFrameNumber("--frame", "-1"); }, "--frame: '-1'"},
+      // Numbers too large for a frame are said to be out of range, not to be no numbers.
+      {[] { ParseFrameNumber("--frame", "2147483648"); }, "--frame: '2147483648' is out of range"},
+      {[] { ParseFrameNumber("--frame", "99999999999999999999"); }, "is out of range: frame numbers go from 0"},
+      {[] { ParseFrameRange("--frames", "0-99999999999999999999"); }, "is out of range: frame numbers go from 0"},
+      {[] { ParseFrameRange("--frames", "99999999999999999999"); }, "is out of range: at most 2147483648 frames"},
+      {[] { ParseInt32Within("--jobs", "257", 1, 256); }, "--jobs: '257' is not a whole number from 1 to 256"},
       {[] { ParseSliderSetting("--amount", "lots"); }, "--amount: 'lots'"},
       {[] { ParseSliderSetting("--speed", "0:1,x"); }, "keyframe 'x'"},
       {[] { ParseSliderSetting("--speed", "0:1,,4:2"); }, "keyframe ''"},

@@ -70,6 +70,7 @@ class FailingFileCalls : public FileCalls {
 struct RunResult {
   int exitCode = -1;
   std::string err;
+  std::string out;
 };
 
 // `brivane --plugin PLUGIN render ARGS --quiet`, in-process.
@@ -78,8 +79,10 @@ RunResult RunInProcess(std::vector<std::string> args) {
   std::vector<const char*> argv;
   for (const std::string& arg : args) argv.push_back(arg.c_str());
   testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
   RunResult result;
   result.exitCode = RunBrivane(static_cast<int>(argv.size()), argv.data());
+  result.out = testing::internal::GetCapturedStdout();
   result.err = testing::internal::GetCapturedStderr();
   return result;
 }
@@ -146,6 +149,38 @@ TEST(WriteFailureTest, ASequenceStopsAtTheFrameThatFails) {
   ExpectFailedCleanly(run, dir / "s.0002.png", ENOSPC, oldFrame2, dir);
   EXPECT_EQ(dir.Files(), (std::vector<std::string>{"s.0000.png", "s.0001.png", "s.0002.png", "s.0003.png"}));
   EXPECT_TRUE(ReadBytes(dir / "s.0003.png") == oldFrame3) << "the run went on past frame 2";
+}
+
+// A checksum line stands for a frame on the disk: none for the frame whose
+// write failed, nor for any frame of a video that was not finished.
+TEST(WriteFailureTest, NoChecksumIsPrintedForAFrameThatWasNotWritten) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    Fault fault;
+    std::vector<std::string> printedFrames;
+  };
+  ScratchDir dir;
+  const std::vector<Case> cases = {
+      {"sequence", {"--size", "64x48", "--frames", "0-5", "--out", dir / "s.%04d.png"}, {"", Call::kWrite, 3, ENOSPC},
+       {"0", "1"}},
+      {"image", {"--size", "64x48", "--frame", "4", "--out", dir / "one.png"}, {"", Call::kSync, 1, EIO}, {}},
+      {"video", {"--size", "64x48", "--frames", "4", "--out", dir / "v.mp4"}, {"", Call::kReplace, 1, EACCES}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name) == "video" && !FindOnPath("ffmpeg")) continue;
+    FailingFileCalls calls(c.fault.call, c.fault.nth, c.fault.error);
+    ScopedFileCalls scoped(calls);
+    std::vector<std::string> args = c.args;
+    args.push_back("--checksum");
+    const RunResult run = RunInProcess(args);
+    ASSERT_TRUE(calls.fired());
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    std::vector<std::string> printed;
+    for (const std::string& line : Lines(run.out)) printed.push_back(line.substr(0, line.find(' ')));
+    EXPECT_EQ(printed, c.printedFrames) << run.out;
+  }
 }
 
 // ffmpeg writes the temporary file itself; the flush and the rename are ours.

@@ -4,6 +4,6 @@
 
 extern "C" __attribute__((visibility("default"))) const brivane_cli::ImageModuleTable* brivane_image_module() {
   static const brivane_cli::ImageModuleTable table = {brivane_cli::kImageModuleVersion + 1, nullptr, nullptr,
-                                                      nullptr, nullptr};
+                                                      nullptr, nullptr, nullptr};
   return &table;
 }

@@ -196,6 +196,9 @@ TEST(FarmCommandTest, FarmFlagsRefuseWhatATaskCannotDo) {
       {{"--frames", "8", "--chunk", "auto", "--out", dir / "s.%04d.png"},
        "outside the array's 4 ids from 0",
        {{"SLURM_ARRAY_TASK_ID", "4"}, {"SLURM_ARRAY_TASK_COUNT", "4"}}},
+      {{"--frames", "8", "--chunk", "auto", "--out", dir / "s.%04d.png"},
+       "SLURM_ARRAY_TASK_ID is '2147483650', out of range: it must be from 0 to 2147483647",
+       {{"SLURM_ARRAY_TASK_ID", "2147483650"}, {"SLURM_ARRAY_TASK_COUNT", "4"}}},
       {{"--frames", "8", "--skip-existing", "--out", dir / "shot.mp4"}, "--skip-existing needs an image-sequence --out"},
       {{"--frames", "8", "--skip-existing", "--checksum"}, "--skip-existing needs an image-sequence --out"},
       // The whole range is checked by every task, not only its block.
@@ -207,6 +210,61 @@ TEST(FarmCommandTest, FarmFlagsRefuseWhatATaskCannotDo) {
     for (const std::string& arg : c.args) line += arg + " ";
     SCOPED_TRACE(line);
     ExpectOneErrorLine(RunBrivane(Render(c.args), {.env = c.env, .signalWhen = {}}), 2, c.message);
+    EXPECT_TRUE(dir.Files().empty());
+  }
+}
+
+// Every task checks the whole command line, the output and --jobs included,
+// whether its block holds frames or not: a mistake fails every task alike.
+// --check-only checks as a task does and stops, rendering and writing
+// nothing, even with no frames on disk yet.
+TEST(FarmCommandTest, EveryTaskAndTheCheckOnlyRunCheckTheWholeCommandLine) {
+  ScratchDir dir;
+  struct Case {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  };
+  const std::vector<Case> emptyBlock = {
+      {{"--out", dir / "s.%04d.mp4"}, 1, "unsupported output format '.mp4'"},
+      {{"--out", dir / "none/s.%04d.png"}, 1, "output folder '" + dir / "none" + "' does not exist"},
+      {{"--out", dir / "s.%04d.png", "--jobs", "0"}, 2, "--jobs: '0' is not a whole number from 1 to 256"},
+  };
+  for (const Case& c : emptyBlock) {
+    SCOPED_TRACE(c.args[1]);
+    std::vector<std::string> args = {"--frames", "4", "--chunk", "7/8"};  // block 7 of 8 over 4 frames: empty
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult run = RunBrivane(Render(args));
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    EXPECT_NE(run.err.find("brivane: error: " + c.message), std::string::npos) << run.err;
+    EXPECT_TRUE(dir.Files().empty());
+  }
+
+  // --check-only: what the run would do, said on stderr; nothing on disk.
+  const RunResult checked = RunBrivane({"render", "--size", "64x36", "--frames", "0-95", "--checksum", "--chunk", "0/8",
+                                        "--check-only", "--out", dir / "s.%04d.png"});
+  EXPECT_EQ(checked.exitCode, 0) << checked.err;
+  EXPECT_TRUE(checked.out.empty()) << checked.out;
+  EXPECT_NE(checked.err.find("checked, nothing rendered (--check-only): frames 0-95 of 64x36 into '" +
+                             dir / "s.%04d.png" + "'"),
+            std::string::npos)
+      << checked.err;
+  const RunResult assembleChecked = RunBrivane(
+      {"assemble", dir / "s.%04d.png", "--frames", "0-95", "--fps", "30000/1001", "--check-only", "--out", dir / "v.mp4"});
+  EXPECT_EQ(assembleChecked.exitCode, 0) << assembleChecked.err;
+  EXPECT_TRUE(dir.Files().empty());
+  const std::vector<std::vector<std::string>> refused = {
+      {"render", "--size", "64x36", "--frames", "0-95", "--check-only", "--out", dir / "one.png"},
+      {"render", "--size", "64x36", "--frames", "0-99999999999999999999", "--check-only", "--out", dir / "s.%04d.png"},
+      {"render", "--input", dir / "missing.%04d.png", "--check-only", "--out", dir / "s.%04d.png"},
+      {"assemble", dir / "s.%04d.png", "--frames", "0-95", "--check-only", "--out", dir / "v.xyz"},
+      {"assemble", dir / "s.%04d.png", "--frames", "0-95", "--check-only", "--out", dir / "none/v.mp4"},
+  };
+  for (const std::vector<std::string>& args : refused) {
+    SCOPED_TRACE(args[args.size() - 1]);
+    const RunResult run = RunBrivane(args);
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
     EXPECT_TRUE(dir.Files().empty());
   }
 }
@@ -274,6 +332,11 @@ TEST(FarmCommandTest, AssembleRefusesAnIncompleteSequenceInOneLine) {
       {{pattern, "--frames", "5-0", "--out", dir / "v.mp4"}, 2, "reversed frame range"},
       {{pattern, "--frames", "0-5"}, 2, "--out is required"},
       {{pattern, "--frames", "0-5", "--out", dir / "no-folder/v.mp4"}, 1, "output folder"},
+      // Rates the encoder cannot take are refused in parsing, saying why.
+      {{pattern, "--frames", "0-5", "--fps", "4294967295/1", "--out", dir / "v.mp4"}, 2,
+       "--fps '4294967295/1': the frame rate 4294967295/1 is beyond what the video encoder (ffmpeg) reads"},
+      {{pattern, "--frames", "0-5", "--fps", "1/86400", "--out", dir / "v.mp4"}, 2, "too slow for an MP4 video"},
+      {{pattern, "--frames", "0-5", "--fps", "250", "--out", dir / "v.gif"}, 2, "too fast for a GIF"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -335,13 +398,13 @@ TEST(FarmCommandTest, SlurmScriptPassesRenderFlagsThroughUnchanged) {
             "<assemble>\n<" + dir / "out/snow.%04d.png" + ">\n<--frames>\n<0-95>\n<--fps>\n<24>\n<--out>\n<" +
                 dir / "out/shot.mp4" + ">\n");
 
-  // Flags the script sets itself, and bad values, are refused before anything is submitted.
+  // Flags the script sets itself, and bad values of its own options, are
+  // refused before anything is submitted.
   const std::vector<std::vector<std::string>> refused = {
       {"--frames", "0-9", "--out", "s.%04d.png", "--", "--out", "x.%04d.png"},
       {"--frames", "0-9", "--out", "s.%04d.png", "--", "--chunk=0/2"},
       {"--frames", "0-9", "--out", "s.%04d.png", "--", "--time-scale", "30"},
-      {"--frames", "0-9", "--out", "shot.mp4"},
-      {"--frames", "nine", "--out", "s.%04d.png"},
+      {"--frames", "0-9", "--out", "s.%04d.png", "--", "--check-only"},
       {"--frames", "0-9", "--out", "s.%04d.png", "--blocks", "0"},
       {"--frames", "0-9", "--out", "s.%04d.png", "--cpus", "x"},
       {"--out", "s.%04d.png"},
@@ -364,6 +427,69 @@ TEST(FarmCommandTest, SlurmScriptPassesRenderFlagsThroughUnchanged) {
   EXPECT_NE(typo.err.find("brivane: error: --amount: 'abc' is not a number"), std::string::npos) << typo.err;
   EXPECT_NE(typo.err.find("nothing was submitted"), std::string::npos) << typo.err;
   EXPECT_TRUE(shot.Files().empty());
+}
+
+// The pre-flight check asks brivane about the very command lines the jobs
+// will run (the render as a task runs it, the assembly as its job does), so
+// every mistake of the render or the video is caught before submission, in
+// brivane's own words; the folders made for a refused run are removed. A
+// stand-in sbatch records what is submitted.
+TEST(FarmCommandTest, SlurmScriptChecksWhatTheJobsWillBeAskedBeforeSubmitting) {
+  ScratchDir dir;
+  fs::create_directory(dir / "bin");
+  std::ofstream(dir / "bin/sbatch") << "#!/bin/bash\necho \"$*\" >>" << dir / "submitted" << "\necho 4242\n";
+  fs::permissions(dir / "bin/sbatch", fs::perms::owner_all);
+  const cli_test::RunOptions withSbatch = {.env = {{"PATH", dir / "bin" + ":" + std::getenv("PATH")}},
+                                           .signalWhen = {},
+                                           .workingFolder = dir.path()};
+  const auto slurmRender = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> all = {SLURM_RENDER_SCRIPT, "--brivane", BRIVANE_CLI_PATH};
+    all.insert(all.end(), args.begin(), args.end());
+    return RunProgram("/bin/bash", all, withSbatch);
+  };
+  const std::vector<std::string> shot = {"--frames", "0-95", "--out", "shot/s.%04d.png"};
+  const auto with = [&](std::vector<std::string> args, const std::vector<std::string>& more) {
+    args.insert(args.end(), more.begin(), more.end());
+    return args;
+  };
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;  // brivane's
+  };
+  const std::vector<Case> cases = {
+      {with(shot, {"--video", "shot/out.xyz"}), "is not a video name"},
+      {with(shot, {"--video", "shot/v.gif", "--fps", "250"}), "too fast for a GIF"},
+      {{"--frames", "0-95", "--out", "shot/s.%04d.mp4"}, "unsupported output format '.mp4'"},
+      {{"--frames", "0-95", "--out", "shot/one.png"}, "not the single image"},
+      {{"--frames", "0-99999999999999999999", "--out", "shot/s.%04d.png"}, "is out of range"},
+      {{"--frames", "nine", "--out", "shot/s.%04d.png"}, "--frames: 'nine'"},
+      {with(shot, {"--", "--jobs", "300"}), "--jobs: '300' is not a whole number from 1 to 256"},
+      {with(shot, {"--", "--input", "shot/missing.png"}), "does not exist"},
+      {with(shot, {"--", "--input", "shot/s.%04d.png"}), "no files match the input sequence"},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line);
+    for (const char* mode : {"--dry-run", ""}) {
+      const RunResult run = slurmRender(with(*mode ? std::vector<std::string>{mode} : std::vector<std::string>{}, c.args));
+      EXPECT_EQ(run.exitCode, 2) << run.err;
+      EXPECT_NE(run.err.find("brivane: error: "), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+      EXPECT_NE(run.err.find("nothing was submitted"), std::string::npos) << run.err;
+      EXPECT_TRUE(run.out.empty()) << run.out;
+      EXPECT_FALSE(fs::exists(dir / "submitted")) << ReadFile(dir / "submitted");
+      EXPECT_FALSE(fs::exists(dir / "shot")) << "the folder made for the refused run is left";
+    }
+  }
+
+  // A run that checks out is submitted: the render array and the assembly.
+  const RunResult run = slurmRender(with(shot, {"--video", "shot/v.mp4", "--blocks", "4"}));
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_NE(run.out.find("render job: 4242 (4 tasks, frames 0-95"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("assemble job: 4242"), std::string::npos) << run.out;
+  EXPECT_EQ(Lines(ReadFile(dir / "submitted")).size(), 2u);
+  EXPECT_TRUE(fs::is_directory(dir / "shot/slurm-logs"));
 }
 
 }  // namespace

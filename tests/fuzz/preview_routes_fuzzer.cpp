@@ -10,6 +10,7 @@
 // surface here (the plug-in has its own fuzzer).
 #include <httplib.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,8 @@
 #include "render_pool.h"
 
 namespace {
+
+const std::atomic<bool> kNotCancelled{false};
 
 using namespace brivane_cli;
 
@@ -66,8 +69,8 @@ struct Sessions {
   Sessions() {
     SetUpEffect(host);
     std::unique_ptr<FrameSource> source;
-    backdrop = OpenPreviewSession({.size = "64x36"}, host.declaredParams(), source);
-    ntsc = OpenPreviewSession({.size = "4000x36", .fps = "30000/1001"}, host.declaredParams(), source);
+    backdrop = OpenPreviewSession({.size = "64x36"}, host.declaredParams(), source, kNotCancelled);
+    ntsc = OpenPreviewSession({.size = "4000x36", .fps = "30000/1001"}, host.declaredParams(), source, kNotCancelled);
     backdropRoutes = std::make_unique<PreviewRoutes>(backdrop, kToken, 2);
     ntscRoutes = std::make_unique<PreviewRoutes>(ntsc, kToken, 4);
   }

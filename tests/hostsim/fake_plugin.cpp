@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 namespace {
 

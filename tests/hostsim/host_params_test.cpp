@@ -35,7 +35,7 @@ TEST_F(HostParams, SliderValuesComeFromTracksOrDefaults) {
   EXPECT_EQ(host_.SliderRawAt(2, 500), 5 * 65536);  // a set track outlives setup
   EXPECT_EQ(host_.SliderRawAt(3, 500), 3 * 65536);
   EXPECT_THROW(host_.SetSlider(0, SliderTrack::Constant(1)), HostError);
-  EXPECT_THROW(host_.SetSlider(8, SliderTrack::Constant(1)), HostError);
+  EXPECT_THROW(host_.SetSlider(brivane::kSliderCount + 1, SliderTrack::Constant(1)), HostError);
 }
 
 TEST_F(HostParams, CheckoutFillsTheRecordForAnyTime) {

@@ -4,6 +4,8 @@
 // lines, held to the frei0r filter's own mapping.
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <cstdio>
 #include <sys/wait.h>
 
@@ -25,13 +27,15 @@
 namespace brivane_cli {
 namespace {
 
+const std::atomic<bool> kNotCancelled{false};
+
 class PreviewSessionTest : public ::testing::Test {
  protected:
   PreviewSessionTest() : library_(BRIVANE_PLUGIN_PATH), host_(library_) { SetUpEffect(host_); }
 
   PreviewSession Open(PreviewRequest request) {
     std::unique_ptr<FrameSource> source;
-    return OpenPreviewSession(request, host_.declaredParams(), source);
+    return OpenPreviewSession(request, host_.declaredParams(), source, kNotCancelled);
   }
 
   hostsim::PluginLibrary library_;
@@ -114,7 +118,7 @@ TEST_F(PreviewSessionTest, WrongSettingsAreRefusedWithTheCommandsOwnMessages) {
       {{{"frame", "1"}, {"input", "/etc/passwd"}}, "unknown setting 'input'"},
       {{{"frame", "1"}, {"--amount", "3"}}, "unknown setting '--amount'"},
       {{{"frame", "1"}, {"amount", "3"}, {"amount", "4"}}, "setting 'amount' is given twice"},
-      {{{"frame", "-1"}}, "--frame: '-1' is not a frame number (a whole number from 0)"},
+      {{{"frame", "-1"}}, "--frame: '-1' is out of range: frame numbers go from 0 to 2147483647"},
       {{{"frame", "240"}}, "frame 240 is not in the preview's frames 0-239"},
       {{{"frame", "--checksum"}}, "--frame: '--checksum' is not a frame number (a whole number from 0)"},
       {{{"frame", "1"}, {"amount", "32001"}}, "--amount: 32001 is outside the valid range of \"Amount\", 0 to 32000"},

@@ -24,6 +24,8 @@
 namespace brivane_cli {
 namespace {
 
+const std::atomic<bool> kNotCancelled{false};
+
 using cli_test::RunBrivane;
 using cli_test::ScratchDir;
 
@@ -58,7 +60,7 @@ class RenderPoolTest : public ::testing::Test {
   // the render command.
   void ExpectFramesOfTheCommand(const PreviewRequest& request, const std::vector<Asked>& asked, int workers) {
     std::unique_ptr<FrameSource> source;
-    const PreviewSession session = OpenPreviewSession(request, host_.declaredParams(), source);
+    const PreviewSession session = OpenPreviewSession(request, host_.declaredParams(), source, kNotCancelled);
     FrameStore store(std::move(source), [&] { return OpenSessionSource(session); }, workers);
     RenderPool pool(host_, store, workers, static_cast<int>(asked.size()));
     std::vector<std::shared_ptr<FrameJob>> jobs;
@@ -124,7 +126,7 @@ TEST_F(RenderPoolTest, SequenceAndVideoFramesInAnyOrder) {
 
 TEST_F(RenderPoolTest, AFullPoolRefusesAndACancelledJobEnds) {
   std::unique_ptr<FrameSource> source;
-  const PreviewSession session = OpenPreviewSession({.size = "640x360"}, host_.declaredParams(), source);
+  const PreviewSession session = OpenPreviewSession({.size = "640x360"}, host_.declaredParams(), source, kNotCancelled);
   FrameStore store(std::move(source), [&] { return OpenSessionSource(session); }, 1);
   RenderPool pool(host_, store, 1, 2);
   const auto waitFor = [](FrameJob& job) {

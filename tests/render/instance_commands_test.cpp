@@ -6,6 +6,8 @@
 
 #include "render_fixture.h"
 
+namespace brivane {
+
 namespace render_test {
 namespace {
 
@@ -111,3 +113,5 @@ TEST_F(InstanceCommandsTest, NoSequenceOfCommandsLeaksAHandle) {
 
 }  // namespace
 }  // namespace render_test
+
+}  // namespace brivane

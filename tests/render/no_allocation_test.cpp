@@ -13,10 +13,12 @@
 #include <new>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "hostsim/plugin_library.h"
 
 #include "support/counting_allocator.h"
+
+namespace brivane {
 
 namespace {
 
@@ -152,3 +154,5 @@ TEST(NoAllocation, RenderTakesNothingFromTheHeapAndReturnsEveryRecord) {
 #endif
 
 }  // namespace
+
+}  // namespace brivane

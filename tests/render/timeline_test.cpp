@@ -7,7 +7,11 @@
 #include <vector>
 
 #include "params/integrate_motion.h"
+#include "params/slider_value.h"
+#include "params/summation_bound.h"
 #include "render_fixture.h"
+
+namespace brivane {
 
 namespace render_test {
 namespace {
@@ -171,6 +175,26 @@ TEST_F(TimelineTest, RefusedAbortCheckLeavesTheCacheAndTheNextRenderTakesTheSame
   EXPECT_EQ(Cache().cachedTime, 300);
 }
 
+// The hosts' bound on a frame's work counts the frames a sum from time 0
+// samples; it must count what the summation does, fractions and negative
+// steps included.
+TEST_F(TimelineTest, TheCountOfSampledFramesIsWhatTheSummationSamples) {
+  const std::pair<int32_t, int32_t> cases[] = {
+      {0, 100},     {0, 1},     {250, 100},          {500, 100},           {250, -100},
+      {7, 3},       {5, -2},    {100, 1},            {99, 100},            {33, 2},
+      {1 << 20, 1 << 10},       {INT32_MAX, 1 << 30}, {INT32_MAX, INT32_MIN}, {INT32_MAX, INT32_MAX},
+      {INT32_MAX, -1}};
+  for (const auto& [currentTime, step] : cases) {
+    SCOPED_TRACE(std::to_string(currentTime) + " / " + std::to_string(step));
+    ASSERT_EQ(host.SequenceResetup(), 0);
+    host.ClearCalls();
+    MotionValues motion{};
+    ASSERT_EQ(Integrate(currentTime, step, 2400, motion), 0);
+    EXPECT_EQ(static_cast<int64_t>(host.CountCalls(Callback::CheckoutParam)),
+              2 * brivane::SampledFrameCount(currentTime, step));
+  }
+}
+
 TEST_F(TimelineTest, TimesAtTheInt32LimitsSampleWithoutOverflow) {
   struct Case {
     int32_t currentTime;
@@ -243,3 +267,5 @@ INSTANTIATE_TEST_SUITE_P(Steps, FrameOrderTest, ::testing::Values(1, 100));
 
 }  // namespace
 }  // namespace render_test
+
+}  // namespace brivane

@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "host/property_list.h"
+#include "entry/property_list.h"
 #include "hostsim/host.h"
 #include "hostsim/property_list.h"
 #include "hostsim/registration.h"
 #include "plugin_fixture.h"
 #include "property_walk.h"
 #include "run_program.h"
+
+namespace brivane {
 
 namespace {
 
@@ -110,3 +112,5 @@ TEST(LibraryFile, PropertiesTellWhatGlobalSetupAndRegistrationTell) {
 }
 
 }  // namespace
+
+}  // namespace brivane

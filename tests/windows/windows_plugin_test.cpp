@@ -10,6 +10,8 @@
 
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -156,6 +158,59 @@ TEST(WindowsLibrary, RefusesMissingFilesAndLibrariesWithoutTheExports) {
   };
   for (const RefusalCase& c : cases) {
     ExpectRefusal(c, [&] { hostsim::PluginLibrary library(c.path); });
+  }
+}
+
+uint32_t Field(const std::string& bytes, size_t at, int width) {
+  uint32_t value = 0;
+  for (int i = width - 1; i >= 0; --i) value = value << 8 | static_cast<uint8_t>(bytes.at(at + static_cast<size_t>(i)));
+  return value;
+}
+
+void SetField(std::string& bytes, size_t at, int width, uint32_t value) {
+  for (int i = 0; i < width; ++i) bytes.at(at + static_cast<size_t>(i)) = static_cast<char>(value >> (8 * i));
+}
+
+// A DLL cut short, or whose headers point outside it, is refused by name and
+// by what lies outside the file, before the loader maps it (which says only
+// "Bad EXE format for %1").
+TEST(WindowsLibrary, RefusesADllCutShortOrDamaged) {
+  std::ifstream file(PluginPath(), std::ios::binary);
+  const std::string whole((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_GT(whole.size(), 200000u);
+  ScratchFolder folder(L"brivane-cut");
+  for (const size_t cut : {size_t{40}, size_t{100}, size_t{2000}, size_t{5000}, size_t{200000}, whole.size() - 1}) {
+    const std::string name = "cut-" + std::to_string(cut) + ".dll";
+    const std::string path = folder.Write(std::wstring(name.begin(), name.end()), whole.substr(0, cut));
+    ExpectRefusal({path, {"cannot load plug-in '" + path + "': ", "cut short"}},
+                  [&] { hostsim::PluginLibrary library(path); });
+  }
+
+  const uint32_t peHeader = Field(whole, 0x3C, 4);
+  const uint32_t sections = peHeader + 24 + Field(whole, peHeader + 20, 2);
+  const auto size = static_cast<uint32_t>(whole.size());
+  struct Damage {
+    const char* name;
+    size_t at;
+    int width;
+    uint32_t value;
+    const char* said;
+  };
+  const Damage cases[] = {
+      {"PE header past the end", 0x3C, 4, size, "the PE header"},
+      {"an absurd count of sections", peHeader + 6, 2, 0xFFFF, "the section table"},
+      {"a section's data past the end", sections + 40 + 20, 4, size, "section 1 ("},
+      {"a section's data too long", sections + 16, 4, 0xFFFFFFFF, "section 0 ("},
+      {"headers longer than the file", peHeader + 24 + 60, 4, size + 1, "the headers ("},
+      {"symbols past the end", peHeader + 12, 4, size - 4, "the symbol table"},
+  };
+  for (const Damage& damage : cases) {
+    std::string bytes = whole;
+    SetField(bytes, damage.at, damage.width, damage.value);
+    const std::string name = std::string("damaged-") + std::to_string(&damage - cases) + ".dll";
+    const std::string path = folder.Write(std::wstring(name.begin(), name.end()), bytes);
+    SCOPED_TRACE(damage.name);
+    ExpectRefusal({path, {damage.said, "cut short or damaged"}}, [&] { hostsim::PluginLibrary library(path); });
   }
 }
 

@@ -17,6 +17,7 @@
 #include "cli_error.h"
 #include "command_line_win32.h"
 #include "frame_pattern.h"
+#include "non_ascii_folder.h"
 #include "pending_file.h"
 #include "utf8_path.h"
 
@@ -24,38 +25,7 @@ namespace {
 
 using brivane_cli::Utf8Name;
 using brivane_cli::Utf8Path;
-
-// A fresh folder whose own name is beyond the ANSI code page, removed after.
-class NonAsciiFolder {
- public:
-  NonAsciiFolder() {
-    wchar_t temp[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH + 1, temp);
-    path_ = std::filesystem::path(temp) / (L"brivane-\u2744-\u00ef-" + std::to_wstring(GetCurrentProcessId()));
-    std::filesystem::remove_all(path_);
-    std::filesystem::create_directories(path_);
-  }
-  ~NonAsciiFolder() {
-    std::error_code error;
-    std::filesystem::remove_all(path_, error);
-  }
-  // The folder's name in UTF-8, with a '/' at the end.
-  std::string Utf8() const { return Utf8Name(path_) + "/"; }
-  std::vector<std::wstring> Files() const {
-    std::vector<std::wstring> names;
-    for (const auto& entry : std::filesystem::directory_iterator(path_)) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  void Touch(const std::wstring& name) const {
-    FILE* file = _wfopen((path_ / name).c_str(), L"wb");
-    ASSERT_NE(file, nullptr);
-    std::fclose(file);
-  }
-
- private:
-  std::filesystem::path path_;
-};
+using windows_test::NonAsciiFolder;
 
 struct Name {
   const char* utf8;

@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
+#include "params/slider_table.h"
 #include "hostsim/host_error.h"
 #include "hostsim/keyframes.h"
 #include "hostsim/pixel_buffer.h"
@@ -119,7 +120,7 @@ class Host {
   int32_t SequenceSetdown();
 
   // Fills the time, scale and quality fields of input() from `timing`, builds
-  // the parameter array (index 0 the layer, 1..7 the sliders at currentTime),
+  // the parameter array (index 0 the layer, then the slider table's sliders at currentTime),
   // carries the sequence handle and sends the render command with `out`.
   // Throws HostError when a slider has neither a declaration nor a track.
   int32_t Render(const FrameTiming& timing, PixelBuffer& layer, PixelBuffer& out);
@@ -127,7 +128,7 @@ class Host {
   // Copies of the records AddParam received, in order.
   const std::vector<ParamRecord>& declaredParams() const { return declared_; }
 
-  // Slider tracks, index 1..7. After ParamSetup a slider without a track of
+  // Slider tracks, index 1..brivane::kSliderCount. After ParamSetup a slider without a track of
   // its own follows Constant(its declared defaultValue).
   void SetSlider(int index, SliderTrack track);
   int32_t SliderRawAt(int index, int32_t time) const;  // throws HostError if unknown
@@ -230,8 +231,8 @@ class Host {
   std::vector<ParamRecord> declared_;
   std::map<int, SliderTrack> tracks_;
   PixelWorld currentLayer_{};  // the layer of the render being sent
-  std::array<ParamRecord, 8> renderRecords_{};
-  std::array<ParamRecord*, 8> renderParams_{};
+  std::array<ParamRecord, brivane::kParamCount> renderRecords_{};
+  std::array<ParamRecord*, brivane::kParamCount> renderParams_{};
 
   std::vector<std::unique_ptr<Handle>> handles_;  // never shrinks: disposed slots stay known
   uint64_t nextHandleId_ = 1;

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "hostsim/host_error.h"
 #include "hostsim/zeroed_bytes.h"
 

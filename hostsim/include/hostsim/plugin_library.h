@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "hostsim/host_error.h"
 
 namespace hostsim {

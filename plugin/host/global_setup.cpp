@@ -1,9 +1,0 @@
-#include "host/global_setup.h"
-
-#include "host/plugin_facts.h"
-
-int32_t AnswerGlobalSetup(HostOutput& output) {
-  output.version = kVersionWord;
-  output.outFlags = static_cast<int32_t>(static_cast<uint32_t>(output.outFlags) | kCapabilityFlags);
-  return kHostCodeOk;
-}
