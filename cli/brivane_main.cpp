@@ -15,6 +15,8 @@
 #include "info_command.h"
 #include "interrupt.h"
 #include "plugin_location.h"
+#include "preview_command.h"
+#include "preview_request.h"
 #include "printable_text.h"
 #include "render_command.h"
 #include "render_request.h"
@@ -56,6 +58,11 @@ int Run(int argc, const char* const* argv) {
   AssembleRequest assembleRequest;
   AddAssembleOptions(*assemble, assembleRequest);
   assemble->fallthrough();
+  CLI::App* preview = app.add_subcommand(
+      "preview", "Tune the snow in a browser: a page on 127.0.0.1 shows the frames and the command that renders them");
+  PreviewRequest previewRequest;
+  AddPreviewOptions(*preview, previewRequest);
+  preview->fallthrough();
   app.require_subcommand(1);
   app.set_help_all_flag("--help-all", "Print the help of every command and exit");
   app.footer("Every render flag and its default: brivane render --help");
@@ -67,12 +74,14 @@ int Run(int argc, const char* const* argv) {
   } catch (const CLI::Success& success) {
     return app.exit(success);  // --help
   } catch (const CLI::ParseError& error) {
-    PrintError(std::string(error.what()) + " (see brivane " + (render->parsed() ? "render " : "") + "--help)");
+    const char* command = render->parsed() ? "render " : preview->parsed() ? "preview " : "";
+    PrintError(std::string(error.what()) + " (see brivane " + command + "--help)");
     return kExitUsage;
   }
 
   if (info->parsed()) return RunInfoCommand(host, setup, std::cout);
   if (assemble->parsed()) return RunAssembleCommand(assembleRequest, cancelled);
+  if (preview->parsed()) return RunPreviewCommand(host, previewRequest, cancelled, std::cout);
   return RunRenderCommand(host, request, cancelled, std::cout);
 }
 

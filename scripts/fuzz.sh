@@ -5,6 +5,7 @@
 # tests/fuzz/corpus/<program>. Fails when any program reports a finding.
 #
 #   scripts/fuzz.sh [SECONDS] [PROGRAM...]     programs: plugin_fuzzer value_parsing_fuzzer
+#                                              preview_routes_fuzzer
 #   scripts/fuzz.sh coverage                   line coverage of plugin/ over the corpus
 #
 # Inputs that reach new code are kept in build-fuzz/fuzz-corpus/<program>
@@ -52,7 +53,7 @@ case $seconds in
 esac
 programs=("$@")
 if [ ${#programs[@]} -eq 0 ]; then
-  programs=(plugin_fuzzer value_parsing_fuzzer)
+  programs=(plugin_fuzzer value_parsing_fuzzer preview_routes_fuzzer)
 fi
 
 dir=build-fuzz
@@ -78,7 +79,7 @@ pids=()
 for program in "${programs[@]}"; do
   seeds=tests/fuzz/corpus/$program
   if [ ! -d "$seeds" ]; then
-    echo "fuzz.sh: no seed corpus $seeds (programs: plugin_fuzzer value_parsing_fuzzer)" >&2
+    echo "fuzz.sh: no seed corpus $seeds (programs: plugin_fuzzer value_parsing_fuzzer preview_routes_fuzzer)" >&2
     exit 2
   fi
   mkdir -p "$dir/fuzz-corpus/$program" "$dir/fuzz-findings/$program" "$dir/fuzz-logs"

@@ -21,6 +21,9 @@ build_packages=(
   libssl-dev
   ffmpeg
   frei0r-plugins-dev
+  # the preview's HTTP server, found through pkg-config
+  libcpp-httplib-dev
+  pkg-config
 )
 
 # The tests, the benchmarks, the Windows build and the fuzzers.
@@ -61,6 +64,10 @@ test_packages=(
   llvm-14
   # the manual page as man shows it
   man-db
+  # the preview's page in a real browser
+  chromium
+  chromium-driver
+  python3-selenium
 )
 
 packages=("${build_packages[@]}")
