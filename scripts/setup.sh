@@ -98,7 +98,10 @@ echo "setup: installing ${missing[*]}" >&2
 start=$(date +%s)
 before=$(dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed' || true)
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq
-apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+# Another apt or dpkg run (an unattended upgrade, a package being installed)
+# holds the lock for a while: wait for it rather than fail.
+wait_for_lock=(-o DPkg::Lock::Timeout=600)
+apt-get "${wait_for_lock[@]}" update -qq
+apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >&2
 after=$(dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed' || true)
 echo "setup: installed $((after - before)) packages (with what they need) in $(($(date +%s) - start)) s" >&2
