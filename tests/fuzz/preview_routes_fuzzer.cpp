@@ -21,8 +21,8 @@
 #include "cli_error.h"
 #include "command_lines.h"
 #include "effect_setup.h"
-#include "hostsim/host.h"
-#include "hostsim/plugin_library.h"
+#include "brivane_host/host.h"
+#include "brivane_host/plugin_library.h"
 #include "preview_routes.h"
 #include "preview_session.h"
 #include "render_pool.h"
@@ -59,8 +59,8 @@ bool CleanUtf8(const std::string& text) {
 }
 
 struct Sessions {
-  hostsim::PluginLibrary library{BRIVANE_PLUGIN_PATH};
-  hostsim::Host host{library};
+  brivane_host::PluginLibrary library{BRIVANE_PLUGIN_PATH};
+  brivane_host::Host host{library};
   PreviewSession backdrop;
   PreviewSession ntsc;
   std::unique_ptr<PreviewRoutes> backdropRoutes;
