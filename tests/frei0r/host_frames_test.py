@@ -210,7 +210,10 @@ class Case:
         # Amount, Speed, Amplitude, Frequency, Flake Size, Source Depth, Opacity, Shutter, Quality, Rate
         params = "0.5|0.75|0.4|0.3333333333333333|0.4|1|0.5|0.5|y|25"
         flags = ["--amount", "2000", "--speed", "1.5", "--shutter-angle", "180"]
-        for width, height, frames in ((1080, 1920, 3), (854, 480, 4), (721, 405, 6), (1, 64, 4), (7680, 16, 3)):
+        # 321 and 721: where rows a packed writer never reaches were taken for a
+        # host bug zeroing the bottom of every other frame.
+        for width, height, frames in ((1080, 1920, 3), (854, 480, 4), (721, 405, 6), (321, 180, 6), (1, 64, 4),
+                                      (7680, 16, 3)):
             plate = self.plate(width, height, 25, frames, name=f"w{width}", alpha=width != 1080)
             got, said = self.ffmpeg(plate, "25", params, f"w{width}.rgba", width, height)
             self.compare(f"ffmpeg at {width}x{height}", got, self.expected(plate, "25", 0, frames - 1, flags))
