@@ -1,5 +1,8 @@
 #include "host_stride.h"
 
+#include <charconv>
+#include <cstring>
+
 
 namespace brivane_frei0r {
 
@@ -30,13 +33,10 @@ RowStrides PaddedTo(uint32_t width, uint64_t rowPixels) {
 
 // N from 1 to 1024, digits only.
 std::optional<uint64_t> ParseOverride(const char* text) {
+  const char* end = text + std::strlen(text);
   uint64_t value = 0;
-  size_t i = 0;
-  for (; text[i] >= '0' && text[i] <= '9'; ++i) {
-    value = value * 10 + static_cast<uint64_t>(text[i] - '0');
-    if (value > kLargestOverride) return std::nullopt;
-  }
-  if (i == 0 || text[i] != '\0' || value == 0) return std::nullopt;
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc() || stop != end || value == 0 || value > kLargestOverride) return std::nullopt;
   return value;
 }
 

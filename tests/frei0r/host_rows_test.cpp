@@ -103,23 +103,29 @@ std::vector<HostFrame> DrawThree(Frei0rModule& module, unsigned width, int64_t r
   return outs;
 }
 
+// DrawThree, each frame checked against the command's and its padding
+// untouched; what the filter said meanwhile.
+std::string DrawnAsTheCommandDraws(Frei0rModule& module, unsigned width, int64_t rowBytes, bool msTimes) {
+  const auto expected = frei0r_test::ReferenceFrames(kBlurAt25, 0, 2, width, kHeight);
+  StderrCapture capture;
+  const std::vector<HostFrame> outs = DrawThree(module, width, rowBytes, msTimes);
+  for (int frame = 0; frame < 3; ++frame) {
+    EXPECT_EQ(outs[frame].Argb(), expected.at(frame)) << "frame " << frame;
+    EXPECT_TRUE(outs[frame].PaddingIs(kOutUntouched)) << "frame " << frame << " wrote past a row";
+  }
+  return capture.Text();
+}
+
 TEST(InFfmpeg51, RowsPaddedToSixteenPixelsAreDrawnAsTheCommandDrawsThem) {
   HostStandIn ffmpeg(BRIVANE_FAKE_AVFILTER_PATH);
   FilterCopy copy("ffmpeg51");
   Frei0rModule module(copy.path());
   ASSERT_EQ(module.init(), 1);
-  StderrCapture capture;
   for (const unsigned width : {1u, 7u, 33u, 90u, 96u}) {
     SCOPED_TRACE("width " + std::to_string(width));
-    const auto expected = frei0r_test::ReferenceFrames(kBlurAt25, 0, 2, width, kHeight);
-    const std::vector<HostFrame> outs = DrawThree(module, width, PaddedTo16(width), true);
-    for (int frame = 0; frame < 3; ++frame) {
-      EXPECT_EQ(outs[frame].Argb(), expected.at(frame)) << "frame " << frame;
-      EXPECT_TRUE(outs[frame].PaddingIs(kOutUntouched)) << "frame " << frame << " wrote past a row";
-    }
+    EXPECT_EQ(DrawnAsTheCommandDraws(module, width, PaddedTo16(width), true), "");
   }
   module.deinit();
-  EXPECT_EQ(capture.Text(), "");
 }
 
 // Another libavfilter: a width that is a multiple of 64 has packed rows in
@@ -133,16 +139,9 @@ TEST(InAnotherFfmpeg, OnlyWidthsOfSixtyFourPixelsAreDrawnAndTheRestPassThroughSa
   Frei0rModule module(copy.path());
   ASSERT_EQ(module.init(), 1);
 
-  const auto expected = frei0r_test::ReferenceFrames(kBlurAt25, 0, 2, 128, kHeight);
-  std::string said;
-  {
-    StderrCapture capture;
-    const std::vector<HostFrame> drawn = DrawThree(module, 128, 128 * 4, true);
-    for (int frame = 0; frame < 3; ++frame) EXPECT_EQ(drawn[frame].Argb(), expected.at(frame)) << frame;
-    said = capture.Text();
-  }
-  EXPECT_EQ(said, "");
+  EXPECT_EQ(DrawnAsTheCommandDraws(module, 128, 128 * 4, true), "");
 
+  std::string said;
   {
     StderrCapture capture;
     // Laid out as ffmpeg 5.1 would: whatever the rows, the filter touches
@@ -169,7 +168,6 @@ TEST(InAnUnknownProgram, FramesPassThroughSaidOnceUntilTheRowsAreGiven) {
   FilterCopy copy("unknown");
   Frei0rModule module(copy.path());
   ASSERT_EQ(module.init(), 1);
-  const auto expected = frei0r_test::ReferenceFrames(kBlurAt25, 0, 2, 96, kHeight);
 
   std::string said;
   {
@@ -193,14 +191,8 @@ TEST(InAnUnknownProgram, FramesPassThroughSaidOnceUntilTheRowsAreGiven) {
   for (const Given& given : {Given{"1", 96 * 4}, Given{"16", 96 * 4}, Given{"64", 128 * 4}, Given{"5", 100 * 4}}) {
     SCOPED_TRACE(std::string("BRIVANE_FREI0R_ROW_ALIGN=") + given.align);
     setenv("BRIVANE_FREI0R_ROW_ALIGN", given.align, 1);
-    StderrCapture capture;
-    const std::vector<HostFrame> drawn = DrawThree(module, 96, given.rowBytes, false);
+    EXPECT_EQ(DrawnAsTheCommandDraws(module, 96, given.rowBytes, false), "");
     unsetenv("BRIVANE_FREI0R_ROW_ALIGN");
-    for (int frame = 0; frame < 3; ++frame) {
-      EXPECT_EQ(drawn[frame].Argb(), expected.at(frame)) << frame;
-      EXPECT_TRUE(drawn[frame].PaddingIs(kOutUntouched)) << frame;
-    }
-    EXPECT_EQ(capture.Text(), "");
   }
 
   setenv("BRIVANE_FREI0R_ROW_ALIGN", "packed", 1);
