@@ -248,6 +248,8 @@ void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {
   timing.timeScale = placement.rate.timeScale;
   timing.shutterAngle = shutterRaw_;
   timing.quality = quality_;
+  // MLT may hand each of its parallel workers every few frames, whose gaps
+  // then tell a slower rate as well as the right one.
   const bool mayBeShared = program_.kind == HostProgram::Kind::kMlt;
   if (shutterRaw_ != 0 && placement.rateGuessed && (!placement.rateSettled || mayBeShared)) {
     AdviseFrameRate(placement.rate, placement.rateSettled);
@@ -258,7 +260,9 @@ void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {
       std::fprintf(stderr, "%s: the plug-in failed to render frame %d with code %d%s; such frames pass through\n",
                    kSay, placement.frame, code, PluginMessage(host_->output()).c_str());
     }
-    return PassThrough(in, out);
+    // A host updating in place left no other copy of the input: the frame
+    // goes back in the host's byte order, as the effect left it.
+    if (in != out) return PassThrough(in, out);
   }
   ShuffleRows(&ArgbToRgba, out, rows.out, out, rows.out, width_, height_);
 }

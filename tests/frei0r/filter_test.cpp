@@ -238,6 +238,22 @@ TEST_F(FilterTest, UpdateTwoDrawsWhatUpdateDraws) {
   module().destruct(instance);
 }
 
+// A host may hand one buffer as input and output: the filter draws into it
+// all the same.
+TEST_F(FilterTest, AnUpdateInPlaceDrawsWhatUpdateDraws) {
+  const auto expected = ReferenceFrames({{{1, 3000}}, 90, 1, 25, 1}, 0, 2);
+  f0r_instance_t instance = module().construct(kWidth, kHeight);
+  module().SetDouble(instance, kAmount, 0.75);
+  module().SetDouble(instance, kShutter, 0.25);
+  module().SetString(instance, kRate, "25");
+  for (int frame = 0; frame <= 2; ++frame) {
+    std::vector<uint32_t> frameBuffer = Plate(frame);
+    module().update(instance, frame / 25.0, frameBuffer.data(), frameBuffer.data());
+    EXPECT_EQ(ArgbOf(frameBuffer), expected.at(frame)) << frame;
+  }
+  module().destruct(instance);
+}
+
 TEST_F(FilterTest, AnUnusableTimeRendersTheNextExpectedFrameAndIsToldOnce) {
   const auto expected = ReferenceFrames({}, 0, 5);
   f0r_instance_t instance = module().construct(kWidth, kHeight);
