@@ -5,9 +5,10 @@
 // to a multiple of 16 pixels (libavfilter/framepool.c rounds the width up to
 // the alignment, then the row's bytes), copying an input whose rows lie
 // otherwise into such a frame first. The rule was read in ffmpeg's source and
-// measured in ffmpeg 5.1 at widths from 1 to 7680, with every -cpuflags setting
-// (it does not follow av_cpu_max_align()). Where the rows cannot be known the
-// filter must not draw: a drawing over rows it places wrongly shears.
+// measured in ffmpeg 5.1 at widths from 1 to 7680, with -cpuflags 0, sse2 and
+// -avx512 alike (it does not follow av_cpu_max_align()). Where the rows cannot
+// be known the filter must not draw: a drawing over rows it places wrongly
+// shears.
 #pragma once
 
 #include <cstdint>
