@@ -15,13 +15,14 @@
 #include <vector>
 
 #include "abi/host_abi.h"
+#include "params/shutter_bound.h"
 #include "value_parsing.h"
 
 namespace brivane_cli {
 
 // The shutter angles taken, in degrees: two whole frames of motion either
-// way, more than any shutter opens.
-inline constexpr double kMaxShutterDegrees = 720.0;
+// way, more than any shutter opens (the frei0r filter holds its value there).
+inline constexpr double kMaxShutterDegrees = brivane::kMaxShutterDegrees;
 
 // The raw 16.16 shutter value (one whole turn = 65536) of a text in degrees;
 // throws a usage CliError naming `flag` and the range when outside it.

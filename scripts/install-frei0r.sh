@@ -162,3 +162,22 @@ done
 how=
 case $kind in user) how=" --user" ;; prefix) how=" --prefix $prefix" ;; esac
 echo "install-frei0r: installed; remove with: $0$how --uninstall" >&2
+
+# A copy in another folder the hosts search, the user's beside the system's,
+# is one a host may take instead of this one: say where it is.
+installed=$(destination lib/frei0r-1/brivane.so)
+searched=()
+[ -n "${HOME:-}" ] && searched+=("$HOME/.frei0r-1/lib")
+searched+=(/usr/local/lib/frei0r-1 /usr/lib/frei0r-1)
+first=
+for folder in "${searched[@]}"; do
+  [ -f "$folder/brivane.so" ] || continue
+  [ -n "$first" ] || first=$folder/brivane.so
+done
+for folder in "${searched[@]}"; do
+  copy=$folder/brivane.so
+  [ -f "$copy" ] && ! [ "$copy" -ef "$installed" ] || continue
+  echo "install-frei0r: another copy of the filter is installed at $copy; ffmpeg takes the first of" \
+    "${searched[*]} that has one (here $first), MLT and GStreamer may take either:" \
+    "remove the one you do not want with its own --uninstall" >&2
+done

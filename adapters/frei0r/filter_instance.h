@@ -1,7 +1,8 @@
 // One frei0r instance: one instance of the effect behind a host of its own,
-// the frame buffers it needs (taken once, at construction), the parameter
-// values and the clock. Calls on one instance are serialised, so a host that
-// updates it from several threads at once (MLT's sliced rendering) is safe.
+// the parameter values, the clock and the row layout of the host's frames.
+// The effect draws straight into the host's output frame. Calls on one
+// instance are serialised, so a host that updates it from several threads at
+// once (MLT's sliced rendering) is safe.
 #pragma once
 
 #include <cstdint>
@@ -11,14 +12,16 @@
 
 #include "brivane_host/host.h"
 #include "frame_clock.h"
+#include "host_program.h"
+#include "host_stride.h"
 #include "plugin_catalog.h"
 
 namespace brivane_frei0r {
 
 class FilterInstance {
  public:
-  // Throws std::bad_alloc when the buffers cannot be had. An effect that
-  // cannot be set up leaves the instance passing frames through, said once.
+  // Throws std::bad_alloc for a size no frame can have. An effect that cannot
+  // be set up leaves the instance passing frames through, said once.
   FilterInstance(std::shared_ptr<const PluginCatalog> catalog, unsigned width, unsigned height);
   ~FilterInstance();
 
@@ -30,12 +33,14 @@ class FilterInstance {
   void SetParam(int index, const void* value);
   void GetParam(int index, void* value);
 
-  // `in` and `out` hold width x height RGBA8888 pixels, packed rows.
+  // `in` and `out` hold width x height RGBA8888 pixels, in rows laid out as
+  // the host lays them (host_stride.h).
   void Update(double time, const uint32_t* in, uint32_t* out);
 
  private:
   void PassThrough(const uint32_t* in, uint32_t* out) const;
   void SetUp();
+  void AdviseFrameRate(FrameRate drawnAt, bool settled) const;
 
   std::mutex mutex_;
   std::shared_ptr<const PluginCatalog> catalogHold_;  // keeps the library loaded
@@ -43,7 +48,8 @@ class FilterInstance {
   int32_t width_;
   int32_t height_;
   size_t pixels_;
-  std::vector<uint8_t> layer_;  // the input in the effect's A,R,G,B order
+  HostProgram program_;
+  RowLayout rows_;
   std::unique_ptr<brivane_host::Host> host_;  // null: frames pass through
 
   std::vector<double> values_;  // each parameter's frei0r value
@@ -56,6 +62,7 @@ class FilterInstance {
   bool warnedRate_ = false;
   bool warnedRender_ = false;
   bool warnedBound_ = false;
+  bool warnedRows_ = false;
 };
 
 }  // namespace brivane_frei0r

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 
+#include "params/shutter_bound.h"
 #include "params/slider_record.h"
 #include "params/slider_table.h"
 
@@ -65,7 +66,7 @@ double Frei0rDefault(const ParamSlider& slider) { return Real(slider.defaultValu
 
 int32_t ShutterRawFromFrei0r(double v) {
   if (std::isnan(v)) return 0;
-  const double degrees = v * 360.0;
+  const double degrees = std::min(std::max(v * 360.0, -brivane::kMaxShutterDegrees), brivane::kMaxShutterDegrees);
   return RawFromReal(degrees / 360.0);
 }
 
@@ -91,13 +92,16 @@ std::vector<FilterParam> BuildFilterParams() {
   shutter.kind = ParamKind::kShutterAngle;
   shutter.name = "Shutter Angle";
   shutter.explanation =
-      "Motion blur: 0 to 1 maps to a shutter of 0 to 360 degrees (1 = a whole frame of motion; default 0, none)";
+      "Motion blur: 0 to 1 maps to a shutter of 0 to 360 degrees (1 = a whole frame of motion; default 0, none); "
+      "-2 to 2 reach -720 to 720 degrees, beyond is held there";
   params.push_back(std::move(shutter));
 
   FilterParam quality;
   quality.kind = ParamKind::kQuality;
   quality.name = "Quality";
-  quality.explanation = "On: high quality (motion streaks drawn with half as many discs again); off: draft";
+  quality.explanation =
+      "High quality (motion streaks drawn with half as many discs again) or draft: 1 or 0 (in ffmpeg y or n; "
+      "default high)";
   quality.frei0rType = kFrei0rBool;
   quality.defaultValue = 1.0;
   params.push_back(std::move(quality));
@@ -106,8 +110,8 @@ std::vector<FilterParam> BuildFilterParams() {
   rate.kind = ParamKind::kFrameRate;
   rate.name = "Frame Rate";
   rate.explanation =
-      "Frames per second of the timeline, N or N/M (25, 30000/1001); auto (the default) infers it from "
-      "the frame times (25 until they tell)";
+      "Frames per second of the timeline: N, N/M or a decimal (25, 30000/1001, 29.97 = 30000/1001, 12.5); auto "
+      "(the default) infers it from the frame times (25 until they tell); set it for exact motion blur";
   rate.frei0rType = kFrei0rString;
   rate.defaultText = "auto";
   params.push_back(std::move(rate));

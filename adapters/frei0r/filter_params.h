@@ -43,8 +43,8 @@ int32_t SliderRawFromFrei0r(double v, const ParamSlider& slider);
 // The frei0r value that gives the declared default: defaultValue / sliderMax.
 double Frei0rDefault(const ParamSlider& slider);
 
-// v x 360 degrees as the command line takes degrees: llround(deg / 360 x
-// 65536), saturated; NaN is no blur.
+// v x 360 degrees held within the command's -720 to 720, then taken as the
+// command line takes degrees: llround(deg / 360 x 65536); NaN is no blur.
 int32_t ShutterRawFromFrei0r(double v);
 // frei0r's bool: below 0.5 is false (draft). NaN keeps high quality.
 int32_t QualityFromFrei0r(double v);

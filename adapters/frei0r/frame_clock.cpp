@@ -1,7 +1,5 @@
 #include "frame_clock.h"
 
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -39,6 +37,24 @@ constexpr double kRateTolerance = 5e-7;
 // Times beyond this are not looked at for the rate (a broken host's time).
 constexpr double kLongestSeconds = 1e9;
 
+// The NTSC rates N000/1001 as users type them, each as the fraction its
+// digits say (23.976 = 2997/125).
+struct NtscSpelling {
+  uint64_t decimalScale;
+  uint64_t decimalDuration;
+  uint32_t timeScale;
+};
+constexpr NtscSpelling kNtscSpellings[] = {
+    {2997, 125, 24000}, {2997, 100, 30000}, {5994, 125, 48000}, {2997, 50, 60000}, {2997, 25, 120000}};
+
+// A decimal this close to an NTSC rate rounds it (23.98); 24 and 30 are
+// 0.1% away.
+constexpr double kNearNtscTolerance = 5e-4;
+
+// Nine decimal places at most: 10^9 is the largest power of ten a frame
+// duration holds.
+constexpr uint64_t kLargestDecimalDuration = 1000000000;
+
 bool IsSpace(char c) { return c == ' ' || c == '\t'; }
 
 // Parses an unsigned decimal number from text[*at] on, up to `max`.
@@ -54,6 +70,39 @@ bool ParseNumber(const char* text, size_t* at, uint64_t max, uint64_t* value) {
   *at = i;
   *value = number;
   return true;
+}
+
+// The places of a decimal rate, text[at, end), after its whole part.
+RateTextKind ParseDecimalRate(const char* text, size_t at, size_t end, uint64_t whole, FrameRate* rate) {
+  uint64_t scale = whole;
+  uint64_t duration = 1;
+  for (size_t i = at; i < end; ++i) {
+    if (text[i] < '0' || text[i] > '9' || duration == kLargestDecimalDuration) return RateTextKind::kInvalid;
+    scale = scale * 10 + static_cast<uint64_t>(text[i] - '0');
+    duration *= 10;
+  }
+  if (at == end || scale == 0) return RateTextKind::kInvalid;
+  const uint64_t common = std::gcd(scale, duration);
+  scale /= common;
+  duration /= common;
+  for (const NtscSpelling& ntsc : kNtscSpellings) {
+    if (scale == ntsc.decimalScale && duration == ntsc.decimalDuration) {
+      *rate = {ntsc.timeScale, 1001};
+      return RateTextKind::kFixed;
+    }
+  }
+  const double value = static_cast<double>(scale) / static_cast<double>(duration);
+  for (const NtscSpelling& ntsc : kNtscSpellings) {
+    const double meant = ntsc.timeScale / 1001.0;
+    if (std::fabs(value / meant - 1.0) < kNearNtscTolerance) {
+      *rate = {ntsc.timeScale, 1001};
+      return RateTextKind::kNearNtsc;
+    }
+  }
+  if (scale > std::numeric_limits<uint32_t>::max()) return RateTextKind::kInvalid;
+  rate->timeScale = static_cast<uint32_t>(scale);
+  rate->frameDuration = static_cast<int32_t>(duration);
+  return RateTextKind::kFixed;
 }
 
 // gcd(a, b) of two positive reals that are whole multiples of one period,
@@ -88,8 +137,6 @@ TimeUnit ChooseTimeUnit(const char* overrideText, bool insideFfmpeg, bool* badOv
   return insideFfmpeg ? TimeUnit::kMilliseconds : TimeUnit::kSeconds;
 }
 
-bool InsideFfmpeg() { return dlsym(RTLD_DEFAULT, "avfilter_version") != nullptr; }
-
 RateTextKind ParseFrameRate(const char* text, FrameRate* rate) {
   if (text == nullptr) return RateTextKind::kAuto;
   size_t at = 0;
@@ -104,6 +151,8 @@ RateTextKind ParseFrameRate(const char* text, FrameRate* rate) {
   if (at < end && text[at] == '/') {
     ++at;
     if (!ParseNumber(text, &at, std::numeric_limits<int32_t>::max(), &duration)) return RateTextKind::kInvalid;
+  } else if (at < end && text[at] == '.') {
+    return ParseDecimalRate(text, at + 1, end, scale, rate);
   }
   if (at != end || scale == 0 || duration == 0) return RateTextKind::kInvalid;
   rate->timeScale = static_cast<uint32_t>(scale);
@@ -153,6 +202,12 @@ void RateGuess::Observe(double seconds) {
   }
 }
 
+bool RateGuess::SeenOneFrameApart() const {
+  if (period_ <= 0.0) return false;
+  const double frames = period_ * static_cast<double>(rate_.timeScale) / static_cast<double>(rate_.frameDuration);
+  return frames < 1.5;
+}
+
 std::optional<int32_t> FrameAt(double seconds, FrameRate rate) {
   const double frame = seconds * static_cast<double>(rate.timeScale) / static_cast<double>(rate.frameDuration);
   const int32_t lastFrame = std::numeric_limits<int32_t>::max() / rate.frameDuration;
@@ -168,6 +223,8 @@ FrameClock::Placement FrameClock::Place(double hostTime) {
   } else {
     guess_.Observe(seconds);
     placement.rate = guess_.rate();
+    placement.rateGuessed = true;
+    placement.rateSettled = guess_.SeenOneFrameApart();
   }
   placement.rateChanged = lastRate_ && *lastRate_ != placement.rate;
 

@@ -16,9 +16,6 @@ enum class TimeUnit { kSeconds, kMilliseconds };
 // *badOverride tells that a value was given but not understood.
 TimeUnit ChooseTimeUnit(const char* overrideText, bool insideFfmpeg, bool* badOverride);
 
-// Whether this process is ffmpeg's: libavfilter is loaded into it.
-bool InsideFfmpeg();
-
 struct FrameRate {
   uint32_t timeScale = 25;     // N: time units per second
   int32_t frameDuration = 1;   // M: time units per frame
@@ -26,8 +23,13 @@ struct FrameRate {
 };
 
 // "auto" (or empty), "N" or "N/M" with 1 <= N <= 2^32 - 1 and
-// 1 <= M <= 2^31 - 1, spaces around allowed.
-enum class RateTextKind { kAuto, kFixed, kInvalid };
+// 1 <= M <= 2^31 - 1, or a decimal with up to 9 places, spaces around
+// allowed. The NTSC rates as users type them, 23.976, 29.97, 47.952, 59.94
+// and 119.88, are N000/1001; any other decimal is exactly what it says
+// (12.5 is 25/2), except one within 0.05% of an NTSC rate (23.98, 29.976):
+// that is a rounding of the rate, which no exact fraction of its digits
+// would draw, so it is refused as kNearNtsc with *rate the NTSC rate meant.
+enum class RateTextKind { kAuto, kFixed, kNearNtsc, kInvalid };
 RateTextKind ParseFrameRate(const char* text, FrameRate* rate);
 
 // Infers the rate from the times of the frames an instance sees, which may
@@ -42,6 +44,12 @@ class RateGuess {
   RateGuess();
   void Observe(double seconds);
   FrameRate rate() const { return rate_; }
+  // Whether the gaps between the times seen come down to one frame at rate(),
+  // as those of frames seen in order do. Until then a faster rate fits the
+  // times as well: a first frame fits every rate, and a host that skips
+  // frames (MLT's parallel workers each take every few) may show the gaps of
+  // a slower one.
+  bool SeenOneFrameApart() const;
 
  private:
   std::optional<double> lastSeconds_;
@@ -71,6 +79,8 @@ class FrameClock {
     FrameRate rate;
     bool substituted = false;  // the host's time was unusable: the next expected frame
     bool rateChanged = false;  // not the rate of the previous placement
+    bool rateGuessed = false;  // Frame Rate is auto: the rate was read from the times
+    bool rateSettled = true;   // set, or guessed and seen one frame apart (RateGuess)
   };
   Placement Place(double hostTime);
 

@@ -115,8 +115,11 @@ int32_t Host::OnCopyPixels(void* effectRef, const PixelWorld* source, PixelWorld
   Misuse::Kind fault{};
   if (CopyFault(source, destination, sourceRect, destinationRect, &fault)) return Refuse(call, fault);
   const size_t rowBytes = static_cast<size_t>(source->width) * BytesPerPixel(*source);
-  // A zero-width world may have no data at all: copy nothing through it.
-  for (int32_t y = 0; rowBytes > 0 && y < source->height; ++y) {
+  // A zero-width world may have no data at all: copy nothing through it. A
+  // host that hands the effect one frame as both layer and output (an
+  // adapter updating in place) has nothing to copy either.
+  const bool ontoItself = source->data == destination->data && source->rowBytes == destination->rowBytes;
+  for (int32_t y = 0; rowBytes > 0 && !ontoItself && y < source->height; ++y) {
     const auto* from = static_cast<const uint8_t*>(source->data) + int64_t{y} * source->rowBytes;
     auto* to = static_cast<uint8_t*>(destination->data) + int64_t{y} * destination->rowBytes;
     std::memmove(to, from, rowBytes);

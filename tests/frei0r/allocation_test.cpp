@@ -16,6 +16,7 @@ TEST(FilterAllocation, FramesTakeNothingFromTheHeap) {
 #if !defined(BRIVANE_COUNT_ALLOCATIONS)
   GTEST_SKIP() << "the address sanitizer owns malloc in this build";
 #else
+  frei0r_test::HostStandIn melt(BRIVANE_FAKE_MLT_PATH);  // a host whose rows the filter knows
   frei0r_test::Frei0rModule module(BRIVANE_FREI0R_FILTER_PATH);
   ASSERT_EQ(module.init(), 1);
   constexpr unsigned kWidth = 64, kHeight = 48;

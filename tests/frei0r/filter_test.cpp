@@ -13,12 +13,13 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <thread>
 #include <vector>
 
+#include "filter_fixture.h"
 #include "frei0r_module.h"
-#include "hostsim/host.h"
 
 namespace {
 
@@ -31,109 +32,29 @@ constexpr size_t kPixels = size_t{kWidth} * kHeight;
 // The filter's parameter indexes: the seven sliders, then the host values.
 enum { kAmount, kSpeed, kAmplitude, kFrequency, kFlakeSize, kSourceDepth, kOpacity, kShutter, kQuality, kRate };
 
-// A frame of the plate as frei0r bytes (R, G, B, A), different in every
-// frame, with opaque and part-transparent halves.
-std::vector<uint32_t> Plate(int frame) {
-  std::vector<uint32_t> pixels(kPixels);
-  auto* bytes = reinterpret_cast<uint8_t*>(pixels.data());
-  for (unsigned y = 0; y < kHeight; ++y) {
-    for (unsigned x = 0; x < kWidth; ++x) {
-      uint8_t* p = bytes + (size_t{y} * kWidth + x) * 4;
-      p[0] = static_cast<uint8_t>(x * 7 + static_cast<unsigned>(frame) * 3);
-      p[1] = static_cast<uint8_t>(y * 5);
-      p[2] = static_cast<uint8_t>(x ^ y);
-      p[3] = x < kWidth / 2 ? 255 : static_cast<uint8_t>(y * 9 + static_cast<unsigned>(frame));
-    }
-  }
-  return pixels;
-}
+using frei0r_test::CountLines;
+using frei0r_test::Reference;
+using frei0r_test::StderrCapture;
 
-std::vector<uint8_t> ArgbOf(const std::vector<uint32_t>& rgba) {
-  const auto* bytes = reinterpret_cast<const uint8_t*>(rgba.data());
-  std::vector<uint8_t> argb(rgba.size() * 4);
-  for (size_t i = 0; i < rgba.size(); ++i) {
-    argb[i * 4 + 0] = bytes[i * 4 + 3];
-    argb[i * 4 + 1] = bytes[i * 4 + 0];
-    argb[i * 4 + 2] = bytes[i * 4 + 1];
-    argb[i * 4 + 3] = bytes[i * 4 + 2];
-  }
-  return argb;
-}
+std::vector<uint32_t> Plate(int frame) { return frei0r_test::Plate(frame, kWidth, kHeight); }
 
-// What the filter should draw: the stand-in host renders frames first..last
-// in order through one instance, like `brivane render --frames first-last`.
-struct Reference {
-  std::map<int, double> sliders;  // effect index 1..7 -> value in its own units
-  double shutterDegrees = 0.0;
-  int32_t quality = 1;
-  uint32_t timeScale = 25;
-  int32_t frameDuration = 1;
-};
+std::vector<uint8_t> ArgbOf(const std::vector<uint32_t>& rgba) { return frei0r_test::ArgbOf(rgba); }
 
 std::map<int, std::vector<uint8_t>> ReferenceFrames(const Reference& settings, int first, int last) {
-  hostsim::PluginLibrary library(BRIVANE_PLUGIN_PATH);
-  hostsim::Host host(library);
-  host.SetLogCalls(false);
-  EXPECT_EQ(host.GlobalSetup(), 0);
-  EXPECT_EQ(host.ParamSetup(), 0);
-  for (const auto& [index, value] : settings.sliders) {
-    host.SetSlider(index, hostsim::SliderTrack::Constant(hostsim::RawFromValue(value)));
-  }
-  EXPECT_EQ(host.SequenceSetup(), 0);
-  std::map<int, std::vector<uint8_t>> frames;
-  for (int frame = first; frame <= last; ++frame) {
-    hostsim::PixelBuffer layer(kWidth, kHeight, hostsim::Depth::k8);
-    hostsim::PixelBuffer out(kWidth, kHeight, hostsim::Depth::k8);
-    layer.SetCanonicalBytes(ArgbOf(Plate(frame)));
-    hostsim::FrameTiming timing;
-    timing.currentTime = frame * settings.frameDuration;
-    timing.timeStep = settings.frameDuration;
-    timing.localTimeStep = settings.frameDuration;
-    timing.timeScale = settings.timeScale;
-    timing.shutterAngle = hostsim::RawFromValue(settings.shutterDegrees / 360.0);
-    timing.quality = settings.quality;
-    EXPECT_EQ(host.Render(timing, layer, out), 0);
-    frames[frame] = out.CanonicalBytes();
-  }
-  host.SequenceSetdown();
-  return frames;
+  return frei0r_test::ReferenceFrames(settings, first, last, kWidth, kHeight);
 }
 
-// Everything the process writes to stderr while it lives.
-class StderrCapture {
+// The whole binary stands in for melt, a host whose rows are packed and whose
+// times are seconds (host_rows_test.cpp has the others).
+class MeltStandIn : public ::testing::Environment {
  public:
-  StderrCapture() {
-    std::fflush(stderr);
-    saved_ = dup(2);
-    file_ = std::tmpfile();
-    dup2(fileno(file_), 2);
-  }
-  ~StderrCapture() { Restore(); }
-  std::string Text() {
-    Restore();
-    std::rewind(file_);
-    std::string text;
-    for (int c; (c = std::fgetc(file_)) != EOF;) text += static_cast<char>(c);
-    return text;
-  }
+  void SetUp() override { melt_ = std::make_unique<frei0r_test::HostStandIn>(BRIVANE_FAKE_MLT_PATH); }
+  void TearDown() override { melt_.reset(); }
 
  private:
-  void Restore() {
-    if (saved_ < 0) return;
-    std::fflush(stderr);
-    dup2(saved_, 2);
-    close(saved_);
-    saved_ = -1;
-  }
-  int saved_ = -1;
-  std::FILE* file_ = nullptr;
+  std::unique_ptr<frei0r_test::HostStandIn> melt_;
 };
-
-int CountLines(const std::string& text) {
-  int lines = 0;
-  for (char c : text) lines += c == '\n';
-  return lines;
-}
+[[maybe_unused]] ::testing::Environment* const kMeltStandIn = ::testing::AddGlobalTestEnvironment(new MeltStandIn);
 
 class FilterTest : public ::testing::Test {
  protected:
@@ -313,6 +234,22 @@ TEST_F(FilterTest, UpdateTwoDrawsWhatUpdateDraws) {
     std::vector<uint32_t> out(kPixels);
     module().update2(instance, frame / 25.0, in.data(), nullptr, nullptr, out.data());
     EXPECT_EQ(ArgbOf(out), expected.at(frame)) << frame;
+  }
+  module().destruct(instance);
+}
+
+// A host may hand one buffer as input and output: the filter draws into it
+// all the same.
+TEST_F(FilterTest, AnUpdateInPlaceDrawsWhatUpdateDraws) {
+  const auto expected = ReferenceFrames({{{1, 3000}}, 90, 1, 25, 1}, 0, 2);
+  f0r_instance_t instance = module().construct(kWidth, kHeight);
+  module().SetDouble(instance, kAmount, 0.75);
+  module().SetDouble(instance, kShutter, 0.25);
+  module().SetString(instance, kRate, "25");
+  for (int frame = 0; frame <= 2; ++frame) {
+    std::vector<uint32_t> frameBuffer = Plate(frame);
+    module().update(instance, frame / 25.0, frameBuffer.data(), frameBuffer.data());
+    EXPECT_EQ(ArgbOf(frameBuffer), expected.at(frame)) << frame;
   }
   module().destruct(instance);
 }

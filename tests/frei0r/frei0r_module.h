@@ -1,5 +1,6 @@
 // The built frei0r filter loaded as a host loads it: by path, through its
-// frei0r entry points only.
+// frei0r entry points only; and the host programs a test process can stand
+// in for.
 #pragma once
 
 #include <dlfcn.h>
@@ -63,6 +64,23 @@ class Frei0rModule {
 
  private:
   void* library_ = nullptr;
+};
+
+// While it lives, the test process has the library at `path` in its global
+// scope, as melt has libmlt or ffmpeg libavfilter, so the filter takes the
+// process for that host (instances made meanwhile keep what they saw).
+class HostStandIn {
+ public:
+  explicit HostStandIn(const char* path) : library_(dlopen(path, RTLD_NOW | RTLD_GLOBAL)) {
+    if (library_ == nullptr) throw std::runtime_error(std::string("cannot load ") + path + ": " + dlerror());
+  }
+  ~HostStandIn() { dlclose(library_); }
+  HostStandIn(const HostStandIn&) = delete;
+  HostStandIn& operator=(const HostStandIn&) = delete;
+  void* library() const { return library_; }
+
+ private:
+  void* library_;
 };
 
 }  // namespace frei0r_test

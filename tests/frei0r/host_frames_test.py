@@ -199,6 +199,63 @@ class Case:
             raise Failed(f"the broken time was told {len(told)} times, not once:\n{said}")
         print(f"told once: {told[0]}")
 
+    def filter_lines(self, said):
+        return [line for line in said.splitlines() if line.startswith("brivane frei0r filter:")]
+
+    def case_ffmpeg_widths(self):
+        """ffmpeg 5.1 pads each row to 16 pixels: every width is drawn exactly,
+        vertical video among them, whether ffmpeg hands the decoded frame over
+        (its rows padded alike) or copies it first (and drops its time)."""
+        self.need_ffmpeg_frei0r()
+        # Amount, Speed, Amplitude, Frequency, Flake Size, Source Depth, Opacity, Shutter, Quality, Rate
+        params = "0.5|0.75|0.4|0.3333333333333333|0.4|1|0.5|0.5|y|25"
+        flags = ["--amount", "2000", "--speed", "1.5", "--shutter-angle", "180"]
+        # 321 and 721: where rows a packed writer never reaches were taken for a
+        # host bug zeroing the bottom of every other frame.
+        for width, height, frames in ((1080, 1920, 3), (854, 480, 4), (721, 405, 6), (321, 180, 6), (1, 64, 4),
+                                      (7680, 16, 3)):
+            plate = self.plate(width, height, 25, frames, name=f"w{width}", alpha=width != 1080)
+            got, said = self.ffmpeg(plate, "25", params, f"w{width}.rgba", width, height)
+            self.compare(f"ffmpeg at {width}x{height}", got, self.expected(plate, "25", 0, frames - 1, flags))
+            passed = [line for line in self.filter_lines(said) if "pass through" in line]
+            if passed:
+                raise Failed(f"at {width}x{height} the frames passed through: {passed}")
+        # The issue's own command: testsrc2 straight into the filter, against
+        # brivane render of the same frames.
+        ffmpeg = need("ffmpeg")
+        source = "testsrc2=s=1080x1920:r=25"
+        run([ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", source, "-frames:v", "3",
+             "-vf", "format=rgba,frei0r=brivane", "-f", "rawvideo", "-pix_fmt", "rgba", "-y", self.path("src.rgba")],
+            self.env, self.work)
+        run([ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", source, "-frames:v", "3",
+             "-start_number", "0", "-y", self.path("src.%04d.png")], self.env, self.work)
+        self.compare("ffmpeg -f lavfi -i testsrc2=s=1080x1920:r=25 -vf format=rgba,frei0r=brivane",
+                     argb_sums(self.path("src.rgba"), 1080, 1920), self.expected(self.path("src.%04d.png"), "25", 0, 2))
+
+    def case_ffmpeg_rate_advice(self):
+        """With a shutter and Frame Rate on auto the first frame fits every
+        rate: one line says to set Frame Rate; set, as a decimal too, the
+        frames are exact and nothing is said."""
+        self.need_ffmpeg_frei0r()
+        plate = self.plate(320, 180, 50, 6)
+        _, said = self.ffmpeg(plate, "50", "0.5|0.75|0.4|0.3333333333333333|0.4|1|0.5|0.5|y|auto", "auto.rgba", 320, 180)
+        told = self.filter_lines(said)
+        if len(told) != 1 or "set Frame Rate to the video's frame rate" not in told[0] or "25 fps" not in told[0]:
+            raise Failed(f"expected one line advising Frame Rate, got:\n{said}")
+        print(f"told once: {told[0]}")
+        flags = ["--amount", "2000", "--speed", "1.5", "--shutter-angle", "180"]
+        got, said = self.ffmpeg(plate, "50", "0.5|0.75|0.4|0.3333333333333333|0.4|1|0.5|0.5|y|50", "set.rgba", 320, 180)
+        self.compare("ffmpeg 50 fps, Frame Rate 50", got, self.expected(plate, "50", 0, 5, flags))
+        if self.filter_lines(said):
+            raise Failed(f"with Frame Rate set the filter said:\n{said}")
+        for decimal, rate in (("59.94", "60000/1001"), ("29.97", "30000/1001"), ("23.976", "24000/1001")):
+            plate = self.plate(320, 180, rate, 4, name=decimal)
+            got, said = self.ffmpeg(plate, rate, f"0.5|0.75|0.4|0.3333333333333333|0.4|1|0.5|0.5|y|{decimal}",
+                                    f"{decimal}.rgba", 320, 180)
+            self.compare(f"ffmpeg at {rate}, Frame Rate {decimal}", got, self.expected(plate, rate, 0, 3, flags))
+            if self.filter_lines(said):
+                raise Failed(f"with Frame Rate {decimal} the filter said:\n{said}")
+
     def readme_ffmpeg_filter(self):
         """The -vf of the README's ffmpeg line, as users copy it."""
         readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
@@ -313,7 +370,7 @@ class Case:
         # run that wrote no byte is the host's and is tried again. A run that
         # wrote frames is judged as it is.
         for attempt in range(1, 4):
-            run(args, self.env, self.work)
+            self.melt_said = run(args, self.env, self.work).stderr
             if (os.path.exists(self.path(out)) and os.path.getsize(self.path(out)) > 0) or attempt == 3:
                 break
             print(f"melt wrote nothing (attempt {attempt}); running it again")
@@ -354,6 +411,26 @@ class Case:
         self.compare("melt 30000/1001 with 4 parallel workers, rate inferred", parallel,
                      self.expected(plate, "30000/1001", 0, 11, ["--amount", "2000", "--speed", "-0.5"]))
 
+    def case_melt_rate_advice(self):
+        """MLT's parallel workers each see every few frames of a 50 fps
+        clip, times that fit 25 as well: with a shutter and Frame Rate on auto
+        one line for all four says to set Frame Rate, and set, the frames
+        equal the command line's."""
+        need("melt")
+        plate = self.plate(320, 180, 50, 12)
+        clip = self.clip(plate, "50", "clip50.mov")
+        settings = ["Amount=0.5", "Shutter Angle=0.5"]
+        self.melt(clip, 12, settings, "auto.rgba", ["real_time=-4"], rate=(50, 1))
+        told = self.filter_lines(self.melt_said)
+        if len(told) != 1 or "set Frame Rate to the video's frame rate" not in told[0]:
+            raise Failed(f"expected one line advising Frame Rate, got:\n{self.melt_said}")
+        print(f"told once for four workers: {told[0]}")
+        got = self.melt(clip, 12, settings + ["Frame Rate=50"], "set.rgba", ["real_time=-4"], rate=(50, 1))
+        self.compare("melt 50 fps with 4 parallel workers, Frame Rate 50", got,
+                     self.expected(plate, "50", 0, 11, ["--amount", "2000", "--shutter-angle", "180"]))
+        if self.filter_lines(self.melt_said):
+            raise Failed(f"with Frame Rate set the filter said:\n{self.melt_said}")
+
     def case_melt_sliced(self):
         # threads=0 on the filter: MLT cuts each frame into slices, builds the
         # instance at the slice's height and updates it from several threads
@@ -376,7 +453,7 @@ class Case:
             if f"title: {name}" not in text:
                 raise Failed(f"melt -query does not show the parameter {name}:\n{done.stdout}")
         for explanation in ["2.5 flakes per unit", "0 to 1 maps to Amount 0 to 4000",
-                            "0 to 1 maps to a shutter of 0 to 360 degrees", "N or N/M"]:
+                            "0 to 1 maps to a shutter of 0 to 360 degrees", "N, N/M or a decimal"]:
             if explanation not in text:
                 raise Failed(f"melt -query does not show '{explanation}':\n{done.stdout}")
         print("melt -query shows the ten parameters with their explanations")

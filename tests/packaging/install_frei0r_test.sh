@@ -50,6 +50,11 @@ before: $build_manifests
 after:  $(cmake_manifests)"
 echo "installed into a prefix (twice) and a home folder, each with its own manifest, the build's manifests untouched"
 
+# The second --prefix install found the user's copy beside it and said so.
+grep -q "another copy of the filter is installed at $home/.frei0r-1/lib/brivane.so; ffmpeg takes the first of" \
+  "$work/log" || fail "the user's copy beside the prefix install was not reported: $(cat "$work/log")"
+echo "the user's copy beside the prefix install was reported"
+
 # A file changed since the install stays, named, and the uninstall fails.
 echo "<!-- edited -->" >>"$home/.local/share/kdenlive/effects/frei0r_brivane.xml"
 : >"$work/log"
