@@ -9,9 +9,9 @@ namespace {
 thread_local uint64_t tBlended = 0;
 }  // namespace
 
-namespace blend_count {
+namespace brivane::blend_count {
 void Add(uint64_t pixels) { tBlended += pixels; }
-}  // namespace blend_count
+}  // namespace brivane::blend_count
 
 // Returns the calling thread's count of blended pixels since the last call,
 // and starts it again from zero.

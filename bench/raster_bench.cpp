@@ -8,6 +8,8 @@
 #include "raster/pixel_traits.h"
 #include "raster/splat_flake.h"
 
+namespace brivane {
+
 namespace {
 
 constexpr int32_t kSize = 512;
@@ -22,7 +24,7 @@ struct BenchBuffer {
     using Channel = typename PixelTraits<Pixel>::Channel;
     const Channel half = static_cast<Channel>(PixelTraits<Pixel>::kFullScale / 2);
     for (Pixel& p : pixels) p = Pixel{half, half, half, half};
-    world.worldFlags = sizeof(Pixel) == 8 ? kWorldFlagDeep : 0;
+    world.worldFlags = PixelTraits<Pixel>::kDepth.worldFlags;
     world.data = pixels.data();
     world.rowBytes = static_cast<int64_t>(kSize) * static_cast<int64_t>(sizeof(Pixel));
     world.width = kSize;
@@ -84,3 +86,5 @@ BENCHMARK(BM_SplatInlined<Pixel16>)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
 BENCHMARK(BM_SplatPointer<Pixel16>)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
 BENCHMARK(BM_SplatInlined<Pixel8>)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
 BENCHMARK(BM_SplatPointer<Pixel8>)->Arg(1)->Arg(4)->Arg(16)->Arg(64);
+
+}  // namespace brivane

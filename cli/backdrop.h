@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "image.h"
 #include "value_parsing.h"
 

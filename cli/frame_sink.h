@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "image.h"
 #include "value_parsing.h"
 

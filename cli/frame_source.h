@@ -9,7 +9,7 @@
 #include <string>
 
 #include "frame_limit.h"
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "image.h"
 #include "value_parsing.h"
 

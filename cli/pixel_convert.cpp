@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "abi/pixel_depth.h"
 #include "cli_error.h"
 
 namespace brivane_cli {
@@ -16,10 +17,10 @@ struct HostDepth {
   using Word = WordT;
   static constexpr uint32_t kFull = kFullScale;
 };
-using HostDepth8 = HostDepth<uint8_t, 255>;
-using HostDepth16 = HostDepth<uint16_t, 32768>;
+using HostDepth8 = HostDepth<uint8_t, brivane::kDepth8.fullScale>;
+using HostDepth16 = HostDepth<uint16_t, brivane::kDepth16.fullScale>;
 
-bool IsDeep(const PixelWorld& world) { return (world.worldFlags & kWorldFlagDeep) != 0; }
+using brivane::IsDeep;
 
 template <class D>
 typename D::Word* Row(PixelWorld& world, int32_t y) {

@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "image.h"
 #include "value_parsing.h"
 

@@ -59,6 +59,7 @@ int RunRenderCommand(brivane_host::Host& host, const RenderRequest& request, con
 
   ProgressBar progress(plan.FrameCount() - complete.count(), !settings.quiet && StderrIsTerminal());
   int64_t framesDone = 0;
+  int64_t framesAgain = 0;
   {
     RenderWorkers workers(host, *source, plan, jobs, sink.get(), cancelled, settings.checksum, hooks,
                           [&complete](int32_t frame) { return complete.Contains(frame); });
@@ -82,6 +83,7 @@ int RunRenderCommand(brivane_host::Host& host, const RenderRequest& request, con
       workers.schedule().Release(index);
       progress.Update(++framesDone);
     }
+    framesAgain = workers.framesRenderedAgain();
   }
   if (cancelled) {
     progress.Stop();
@@ -91,6 +93,9 @@ int RunRenderCommand(brivane_host::Host& host, const RenderRequest& request, con
   }
   if (sink) sink->Finish();
   progress.Finish();
+  if (framesAgain > 0)
+    std::fprintf(stderr, "brivane: %lld frame%s rendered again to continue the motion history\n",
+                 static_cast<long long>(framesAgain), framesAgain == 1 ? "" : "s");
   return kExitOk;
 }
 

@@ -91,7 +91,8 @@ void AddRenderOptions(CLI::App& render, RenderRequest& request, const std::vecto
                   "16-bit channels little-endian)");
   render.add_flag("-q,--quiet", request.quiet, "No progress bar");
   AddText(render, "--chunk", request.chunk, "K/N|auto",
-          "Render only block K (from 0) of N near-equal, contiguous blocks of the frames, for a render farm; "
+          "Render only block K (from 0) of N near-equal, contiguous blocks of the frames, for a render farm, "
+          "each frame as the whole range rendered in order gives it; "
           "auto: this Slurm array task's block (SLURM_ARRAY_TASK_ID - SLURM_ARRAY_TASK_MIN of "
           "SLURM_ARRAY_TASK_COUNT). Needs an image-sequence --out, or --checksum alone");
   render.add_flag("--skip-existing", request.skipExisting,

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 namespace CLI {
 class App;

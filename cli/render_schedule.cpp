@@ -1,13 +1,14 @@
 #include "render_schedule.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "cli_error.h"
 
 namespace brivane_cli {
 
-RenderSchedule::RenderSchedule(int64_t frameCount, int64_t blockFrames, int64_t slotCount, int workers)
-    : frameCount_(frameCount), blockFrames_(blockFrames), workers_(workers) {
+RenderSchedule::RenderSchedule(int64_t frameCount, int64_t blockFrames, int64_t slotCount, int workers, BlockCut cut)
+    : frameCount_(frameCount), blockFrames_(blockFrames), cut_(std::move(cut)), workers_(workers) {
   for (int64_t i = 0; i < slotCount; ++i) slots_.push_back(std::make_unique<FrameSlot>());
   states_.assign(slots_.size(), State::kFree);
 }
@@ -16,6 +17,7 @@ std::optional<FrameBlock> RenderSchedule::NextBlock() {
   std::lock_guard lock(mutex_);
   if (stopping_ || nextBlockStart_ >= frameCount_ || nextBlockStart_ > failedIndex_) return std::nullopt;
   FrameBlock block{nextBlockStart_, std::min(frameCount_, nextBlockStart_ + blockFrames_)};
+  if (cut_ && block.end < frameCount_) block.end = std::min(frameCount_, std::max(block.end, cut_(block.end)));
   nextBlockStart_ = block.end;
   return block;
 }

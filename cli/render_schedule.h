@@ -1,7 +1,8 @@
 // The order of a parallel render. Frames are numbered 0 .. count-1 within the
 // run. Workers take contiguous blocks of frames in ascending order (an
-// instance continues its motion cache inside a block and sums from time 0
-// only at a block's start) and render each frame for one of a fixed ring of
+// instance carries its motion cache from frame to frame inside a block; a
+// block starts where no frame's motion history crosses, see BlockCut) and
+// render each frame for one of a fixed ring of
 // slots; the writer takes the frames back in order and frees their slots. A
 // worker may run at most `slots` frames ahead of the writer, so what a run
 // holds is the ring, whatever its length. Each worker renders into a frame
@@ -39,9 +40,14 @@ struct FrameBlock {
   int64_t end = 0;    // one past the last
 };
 
+// Where a block may end: `cut(end)` is the first index from `end` on at which
+// the next block can start (a block is lengthened to it); called under the
+// schedule's lock with non-decreasing indexes.
+using BlockCut = std::function<int64_t(int64_t end)>;
+
 class RenderSchedule {
  public:
-  RenderSchedule(int64_t frameCount, int64_t blockFrames, int64_t slotCount, int workers);
+  RenderSchedule(int64_t frameCount, int64_t blockFrames, int64_t slotCount, int workers, BlockCut cut = {});
 
   // Worker side.
   // The next block, or none when every block is taken or the run is stopping.
@@ -75,6 +81,7 @@ class RenderSchedule {
 
   const int64_t frameCount_;
   const int64_t blockFrames_;
+  const BlockCut cut_;
   std::vector<std::unique_ptr<FrameSlot>> slots_;
   std::vector<State> states_;
 

@@ -40,6 +40,12 @@ struct RenderWorkers::Worker {
   std::optional<brivane_host::PixelBuffer> out;  // its frame buffer, made on its own thread
   std::vector<uint8_t> canonical;           // the bytes it hashes, kept from frame to frame
   SinkScratch scratch;                      // what it prepares the output's frames with
+  // Its motion cache, with a history to keep: the frame that last wrote it
+  // (holding the in-order run's sums of that frame; none: empty), and the
+  // frame before which it holds just what the in-order run's cache holds.
+  std::optional<int32_t> cacheFrame;
+  int64_t inStepBefore = -1;
+  std::optional<brivane_host::PixelBuffer> replayLayer, replayOut;  // 1 x 1, for frames rendered again
 };
 
 // Sends sequence set-down however the run ends.
@@ -92,9 +98,22 @@ RenderWorkers::RenderWorkers(brivane_host::Host& firstHost, FrameSource& source,
     hooksGuards_.push_back(std::make_unique<HooksGuard>(*workers_.back(), cancelled));
     sequenceGuards_.push_back(std::make_unique<SequenceGuard>(*host));
   }
+  if (MotionHistory history(plan, AmountTrackOf(plan, firstHost)); history.CanMatter()) {
+    history_.emplace(std::move(history));
+    // Every instance starts as the in-order run does: with an empty cache.
+    for (auto& worker : workers_) worker->inStepBefore = plan.requestedFrames.first;
+  }
+  BlockCut cut;
+  if (history_ && history_->HasChains()) {
+    cuts_ = std::make_unique<BlockCuts>(*history_, plan.frames.last);
+    cut = [this, first = int64_t{plan.frames.first}](int64_t end) {
+      return cuts_->CleanStartFrom(static_cast<int32_t>(first + end)) - first;
+    };
+  }
   feed_ = std::make_unique<LayerFeed>(source, plan, jobs);
   const RenderLayout layout = LayoutFor(plan.FrameCount(), jobs, sink != nullptr, feed_->ReadsInOneOrder());
-  schedule_ = std::make_unique<RenderSchedule>(plan.FrameCount(), layout.blockFrames, layout.slots, jobs);
+  schedule_ = std::make_unique<RenderSchedule>(plan.FrameCount(), layout.blockFrames, layout.slots, jobs,
+                                               std::move(cut));
 }
 
 RenderWorkers::~RenderWorkers() {
@@ -131,6 +150,7 @@ bool RenderWorkers::RenderFrame(Worker& worker, int64_t index) {
     if (slot == nullptr) return false;
     if (skip_ && skip_(frame)) {
       if (!feed_->Skip(frame)) return false;
+      NoteHistory(worker, frame, false);
       schedule_->Publish(index);
       return true;
     }
@@ -138,12 +158,14 @@ bool RenderWorkers::RenderFrame(Worker& worker, int64_t index) {
     if (layer == nullptr) return false;
     if (!worker.out) worker.out.emplace(plan_.layerWidth, plan_.layerHeight, plan_.depth);
     brivane_host::PixelBuffer& out = *worker.out;
+    if (!CatchUpHistory(worker, frame)) return false;
     worker.slot = slot;
     const int32_t code = worker.host->Render(plan_.TimingFor(frame), *layer, out);
     worker.slot = nullptr;
     if (cancelled_) return false;  // the frame in progress is discarded
     if (code != 0)
       throw CliError(PluginFailure("to render frame " + std::to_string(frame), code, worker.host->output()));
+    NoteHistory(worker, frame, true);
     if (hooks_.afterRender) {
       std::lock_guard lock(hookMutex_);
       hooks_.afterRender(frame, *worker.host, *layer, out);
@@ -161,6 +183,52 @@ bool RenderWorkers::RenderFrame(Worker& worker, int64_t index) {
     schedule_->Fail(index, std::current_exception());
     return false;
   }
+}
+
+// Before `frame`, brings the worker's motion cache to what the in-order run's
+// holds there (HistoryCatchUp); false when the run is being cancelled.
+bool RenderWorkers::CatchUpHistory(Worker& worker, int32_t frame) {
+  if (!history_ || worker.inStepBefore == frame || !history_->WritesCache(frame)) return true;
+  const HistoryCatchUp catchUp = history_->CatchUpFor(worker.cacheFrame, frame);
+  brivane_host::Host& host = *worker.host;
+  if (catchUp.reset) {
+    if (const int32_t code = host.SequenceResetup(); code != 0)
+      throw CliError(PluginFailure("sequence re-setup", code, host.output()));
+    worker.cacheFrame.reset();
+  }
+  if (catchUp.replay.empty()) return true;
+  if (!worker.replayLayer) {
+    worker.replayLayer.emplace(1, 1, plan_.depth);
+    worker.replayOut.emplace(1, 1, plan_.depth);
+  }
+  // Only the cache is wanted of these renders (why this is exact: motion_history.cpp).
+  struct DrawlessAmount {
+    brivane_host::Host& host;
+    const brivane_host::SliderTrack& amount;
+    ~DrawlessAmount() { host.SetSlider(kAmountSlider, amount); }
+  } drawless{host, history_->amount()};
+  host.SetSlider(kAmountSlider, brivane_host::SliderTrack::Constant(kDrawlessAmountRaw));
+  for (const int32_t earlier : catchUp.replay) {
+    const int32_t code = host.Render(plan_.TimingFor(earlier), *worker.replayLayer, *worker.replayOut);
+    if (cancelled_) return false;
+    if (code != 0)
+      throw CliError(PluginFailure("to render frame " + std::to_string(earlier) + " again (the motion history of frame " +
+                                       std::to_string(frame) + ")",
+                                   code, host.output()));
+    worker.cacheFrame = earlier;
+    ++framesRenderedAgain_;
+  }
+  return true;
+}
+
+// After `frame` was rendered (or skipped): what the worker's cache now holds.
+void RenderWorkers::NoteHistory(Worker& worker, int32_t frame, bool rendered) {
+  if (!history_) return;
+  const bool writes = history_->WritesCache(frame);
+  if (rendered && writes) worker.cacheFrame = frame;
+  // A frame that draws nothing leaves the cache alone; a writer rendered
+  // after its catch-up leaves the in-order run's sums in it.
+  if ((rendered && writes) || (!writes && worker.inStepBefore == frame)) worker.inStepBefore = int64_t{frame} + 1;
 }
 
 }  // namespace brivane_cli

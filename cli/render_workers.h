@@ -2,7 +2,10 @@
 // host runs them: every instance has its own host over the one
 // loaded library, has had global, parameter and sequence setup and the
 // command line's sliders, and renders the blocks of frames the schedule
-// hands it, in ascending order, into the schedule's slots.
+// hands it, in ascending order, into the schedule's slots. Each frame comes
+// out as one instance rendering the whole requested range in order makes it:
+// where that instance's motion cache would carry history into a frame, the
+// worker first renders the frames of that history again (motion_history.h).
 #pragma once
 
 #include <atomic>
@@ -19,6 +22,7 @@
 #include "frame_source.h"
 #include "brivane_host/host.h"
 #include "layer_feed.h"
+#include "motion_history.h"
 #include "render_command.h"
 #include "render_plan.h"
 #include "render_schedule.h"
@@ -74,6 +78,8 @@ class RenderWorkers {
   // Starts the threads.
   void Start();
   RenderSchedule& schedule() { return *schedule_; }
+  // Frames rendered (at 1 x 1, and discarded) to continue a motion history.
+  int64_t framesRenderedAgain() const { return framesRenderedAgain_.load(); }
 
  private:
   struct Worker;
@@ -82,6 +88,8 @@ class RenderWorkers {
 
   void Work(Worker& worker);
   bool RenderFrame(Worker& worker, int64_t index);
+  bool CatchUpHistory(Worker& worker, int32_t frame);
+  void NoteHistory(Worker& worker, int32_t frame, bool rendered);
 
   const RenderPlan& plan_;
   const FrameSink* const sink_;
@@ -95,6 +103,9 @@ class RenderWorkers {
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<std::unique_ptr<HooksGuard>> hooksGuards_;
   std::vector<std::unique_ptr<SequenceGuard>> sequenceGuards_;
+  std::optional<MotionHistory> history_;  // only when a split could change a frame
+  std::unique_ptr<BlockCuts> cuts_;
+  std::atomic<int64_t> framesRenderedAgain_{0};
   std::unique_ptr<LayerFeed> feed_;
   std::unique_ptr<RenderSchedule> schedule_;
   std::vector<std::thread> threads_;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "value_parsing.h"
 
 namespace brivane_cli {

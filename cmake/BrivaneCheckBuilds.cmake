@@ -34,5 +34,5 @@ if(BRIVANE_FUZZ OR BRIVANE_TSAN)
 endif()
 
 if(BRIVANE_FUZZ AND BRIVANE_BUILD_TOOLS AND NOT WIN32)
-  add_subdirectory(tests/fuzz)
+  brivane_add_room(tests/fuzz)
 endif()

@@ -9,7 +9,7 @@ root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${BRIVANE_BENCH_BUILD:-$root/build-bench}"
 jobs="${BRIVANE_BENCH_JOBS:-4}"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DBRIVANE_BUILD_BENCHMARKS=ON >/dev/null
+(cd "$root" && cmake --preset bench -B "$build" >/dev/null)
 cmake --build "$build" -j "$jobs" --target scenes_table >/dev/null
 
 # One core, the same for the whole run: the last one, away from the

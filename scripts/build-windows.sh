@@ -8,15 +8,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-./scripts/setup.sh
+./scripts/setup.sh --test
 
 jobs=$(nproc 2>/dev/null || echo 2)
 linux_build=${BRIVANE_LINUX_BUILD:-$root/build}
 
 echo "== build-windows: configure" >&2
-cmake -S . -B build-windows -G Ninja \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBRIVANE_LINUX_BUILD_DIR="$linux_build" >/dev/null
+cmake --preset windows -DBRIVANE_LINUX_BUILD_DIR="$linux_build" >/dev/null
 echo "== build-windows: build" >&2
-cmake --build build-windows -j "$jobs"
+cmake --build --preset windows -j "$jobs"

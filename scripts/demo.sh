@@ -12,11 +12,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Set-up installs what building and running need, no test tool; the build
+# makes what a user gets (the command, its image module, the plug-in, the
+# frei0r filter, the manual page), not the tests.
+timings=""
 if [ "${BRIVANE_DEMO_SKIP_BUILD:-0}" != 1 ]; then
+  start=$(date +%s)
   ./scripts/setup.sh
+  set_up=$(($(date +%s) - start))
   echo "== configure and build build/" >&2
-  cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-  cmake --build build
+  start=$(date +%s)
+  cmake --preset default >/dev/null
+  cmake --build --preset default --target brivane_shipped
+  timings="set-up ${set_up} s, build $(($(date +%s) - start)) s, "
 fi
 
 brivane=${BRIVANE_DEMO_BIN:-build/bin/brivane}
@@ -37,6 +45,6 @@ start=$(date +%s)
 "$brivane" render "${look[@]}" --frame "$poster" --out "$out/poster.png" --quiet
 end=$(date +%s)
 
-echo "== done in $((end - start)) s:" >&2
+echo "== done (${timings}render $((end - start)) s):" >&2
 echo "   video:  $(realpath "$out/snow.mp4")" >&2
 echo "   poster: $(realpath "$out/poster.png")" >&2

@@ -65,11 +65,9 @@ for tool in clang clang++; do
 done
 
 echo "== $dir: configure" >&2
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DBRIVANE_FUZZ=ON -DBRIVANE_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --preset fuzz >/dev/null
 echo "== $dir: build ${programs[*]}" >&2
-cmake --build "$dir" -j "$jobs" --target "${programs[@]}"
+cmake --build --preset fuzz -j "$jobs" --target "${programs[@]}"
 
 # A sanitizer report ends the program with an error; a leak is a finding too.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=0:detect_leaks=1}

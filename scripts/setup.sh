@@ -1,20 +1,66 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the project builds and tests with, when they are missing.
+# Installs the Debian packages the project needs, when they are missing.
+#
+#   ./scripts/setup.sh          what building and running need (./scripts/demo.sh)
+#   ./scripts/setup.sh --test   that, and what the tests add (./scripts/test.sh)
+#
 # Safe to run repeatedly: it only calls apt-get when something is absent.
 set -euo pipefail
 
-packages=(
-  build-essential cmake ninja-build pkg-config
-  libgtest-dev libgmock-dev libbenchmark-dev
-  libcli11-dev libopenimageio-dev openimageio-tools libssl-dev
+# Building and running: the compiler and build tools, the libraries the
+# command links, ffmpeg for video in and out, and frei0r's header for the
+# filter. openimageio-tools: OpenImageIO's CMake files check for its programs.
+# dpkg-shlibdeps (dpkg-dev, with build-essential) fills the package's Depends.
+build_packages=(
+  build-essential
+  cmake
+  ninja-build
+  libcli11-dev
+  libopenimageio-dev
+  openimageio-tools
+  libssl-dev
   ffmpeg
-  binutils
-  g++-mingw-w64-x86-64 binutils-mingw-w64-x86-64 wine64 libstb-dev python3-pefile
-  frei0r-plugins-dev melt gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-good
-  gstreamer1.0-plugins-bad python3
-  slurm-wlm munge
-  clang libclang-rt-14-dev llvm-14
+  frei0r-plugins-dev
 )
+
+# The tests, the benchmarks, the Windows build and the fuzzers.
+test_packages=(
+  # GoogleTest (its sources too, for the Windows build) and Google Benchmark
+  libgtest-dev
+  libgmock-dev
+  libbenchmark-dev
+  # nm and objcopy on the library file
+  binutils
+  # the Windows build, its checks and Wine to run it
+  g++-mingw-w64-x86-64
+  binutils-mingw-w64-x86-64
+  libstb-dev
+  wine64
+  python3-pefile
+  # the frei0r filter in the real hosts
+  python3
+  melt
+  gstreamer1.0-tools
+  gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-bad
+  # a one-node render farm
+  slurm-wlm
+  munge
+  # the fuzzers and their coverage report
+  clang
+  libclang-rt-14-dev
+  llvm-14
+  # the manual page as man shows it
+  man-db
+)
+
+packages=("${build_packages[@]}")
+case "${1:-}" in
+  "") ;;
+  --test) packages+=("${test_packages[@]}") ;;
+  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for pkg in "${packages[@]}"; do
@@ -34,6 +80,10 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 
 echo "setup: installing ${missing[*]}" >&2
+start=$(date +%s)
+before=$(dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed' || true)
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >&2
+after=$(dpkg-query -W -f='${Status}\n' | grep -c 'install ok installed' || true)
+echo "setup: installed $((after - before)) packages (with what they need) in $(($(date +%s) - start)) s" >&2

@@ -26,4 +26,4 @@ trap stop_wineserver EXIT
 
 jobs=$(nproc 2>/dev/null || echo 2)
 echo "== build-windows: test (under Wine)" >&2
-ctest --test-dir build-windows --output-on-failure -j "$jobs"
+ctest --preset windows -j "$jobs"

@@ -1,30 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything and runs every test: the normal
-# build, then the address/undefined/float-cast-overflow sanitizer build.
+# Installs what is missing (the test tools too), builds every build tree of
+# CMakePresets.json and runs every test: the normal build, the
+# address/undefined/float-cast-overflow sanitizer build, the Windows build
+# under Wine, the thread-sanitizer build and the fuzzers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-./scripts/setup.sh
+./scripts/setup.sh --test
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
-run_build() {
-  local dir=$1; shift
-  echo "== $dir: configure" >&2
-  cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
-  echo "== $dir: build" >&2
-  cmake --build "$dir" -j "$jobs"
-  echo "== $dir: test" >&2
-  ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+run_preset() {
+  local preset=$1; shift
+  echo "== $preset: configure" >&2
+  cmake --preset "$preset" "$@" >/dev/null
+  echo "== $preset: build" >&2
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "== $preset: test" >&2
+  ctest --preset "$preset" -j "$jobs"
 }
 
-run_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-run_build build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVANE_SANITIZE=ON -DBRIVANE_BUILD_BENCHMARKS=OFF
+# Here a missing test package is an error, never a build without its tests.
+run_preset default -DBRIVANE_BUILD_TESTS=ON -DBRIVANE_BUILD_BENCHMARKS=ON
+run_preset sanitize
 ./scripts/test-windows.sh
 # The thread-sanitizer build (gcc, the plug-in library instrumented too): the
-# whole suite, the concurrent renders among it; any report fails its test.
-TSAN_OPTIONS="halt_on_error=1 suppressions=$PWD/tests/concurrency/tsan.supp" \
-  run_build build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBRIVANE_TSAN=ON -DBRIVANE_BUILD_BENCHMARKS=OFF
+# whole suite, the concurrent renders among it; any report fails its test
+# (TSAN_OPTIONS in the preset).
+run_preset tsan
 # The libFuzzer programs (clang), a minute each and at once, from the seed corpus.
 ./scripts/fuzz.sh 60
 

@@ -43,9 +43,10 @@ std::string XmlText(const std::string& text) {
 // The slider's top in its own units: what v = 1 gives.
 double Factor(const FilterParam& param) { return SliderTop(param.slider); }
 
-// The two integrated sliders: how far the snow has fallen and swayed sums
-// every earlier frame, which a keyframe at one frame cannot tell the filter.
-bool IsIntegrated(const FilterParam& param) { return param.name == "Speed" || param.name == "Frequency"; }
+// The integrated sliders (Speed, Frequency): how far the snow has fallen and
+// swayed sums every earlier frame, which a keyframe at one frame cannot tell
+// the filter.
+bool IsIntegrated(const FilterParam& param) { return param.integrated; }
 
 }  // namespace
 

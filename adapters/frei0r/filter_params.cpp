@@ -6,6 +6,9 @@
 #include <cstring>
 #include <limits>
 
+#include "params/slider_record.h"
+#include "params/slider_table.h"
+
 namespace brivane_frei0r {
 
 namespace {
@@ -29,32 +32,10 @@ std::string Number(double value) {
   return text;
 }
 
-// What a slider's number means, by the name the effect gives it. A slider
-// not listed here is explained by its numbers alone.
-const char* UnitPhrase(const std::string& name) {
-  struct Phrase {
-    const char* name;
-    const char* phrase;
-  };
-  static constexpr Phrase kPhrases[] = {
-      {"Amount", "How much snow: 2.5 flakes per unit"},
-      {"Speed", "Fall speed: 1 falls 256 scene units per second, below 0 rises"},
-      {"Amplitude", "Sideways sway in scene units"},
-      {"Frequency", "Sway cycles per second"},
-      {"Flake Size", "Flake radius: 2 pixels per unit at middle depth"},
-      {"Source Depth", "Where the picture sits among the flakes: 0 in front of all, 1 behind all"},
-      {"Opacity", "Peak flake opacity, 1 = opaque"},
-  };
-  for (const Phrase& phrase : kPhrases) {
-    if (name == phrase.name) return phrase.phrase;
-  }
-  return nullptr;
-}
-
-std::string SliderExplanation(const std::string& name, const ParamSlider& slider) {
+// What the number means, then how v maps onto it.
+std::string SliderExplanation(const char* unitPhrase, const std::string& name, const ParamSlider& slider) {
   const double top = SliderTop(slider);
-  std::string text;
-  if (const char* phrase = UnitPhrase(name)) text = std::string(phrase) + ". ";
+  std::string text = std::string(unitPhrase) + ". ";
   text += "0 to 1 maps to " + name + " 0 to " + Number(top);
   const double lowest = Real(slider.validMin) / top;
   const double highest = Real(slider.validMax) / top;
@@ -90,15 +71,18 @@ int32_t ShutterRawFromFrei0r(double v) {
 
 int32_t QualityFromFrei0r(double v) { return std::isnan(v) || v >= 0.5 ? 1 : 0; }
 
-std::vector<FilterParam> BuildFilterParams(const std::vector<ParamRecord>& sliders) {
+std::vector<FilterParam> BuildFilterParams() {
   std::vector<FilterParam> params;
-  for (size_t i = 0; i < sliders.size(); ++i) {
+  for (const brivane::SliderRow& row : brivane::kSliders) {
+    ParamRecord record;
+    brivane::FillSliderRecord(row, record);
     FilterParam param;
     param.kind = ParamKind::kSlider;
-    param.sliderIndex = static_cast<int>(i) + 1;
-    param.slider = sliders[i].u.slider;
-    param.name.assign(sliders[i].paramName, strnlen(sliders[i].paramName, sizeof sliders[i].paramName));
-    param.explanation = SliderExplanation(param.name, param.slider);
+    param.sliderIndex = row.index;
+    param.slider = record.u.slider;
+    param.integrated = row.integrated;
+    param.name.assign(record.paramName, strnlen(record.paramName, sizeof record.paramName));
+    param.explanation = SliderExplanation(row.unitPhrase, param.name, param.slider);
     param.frei0rType = kFrei0rDouble;
     param.defaultValue = Frei0rDefault(param.slider);
     params.push_back(std::move(param));

@@ -1,14 +1,14 @@
-// The frei0r parameters of the filter: the effect's sliders as it declares
-// them, then the three values a frame-based host never gives (shutter,
-// quality, frame rate), with the rules that turn a frei0r value into the
-// effect's number.
+// The frei0r parameters of the filter: the effect's sliders, from the slider
+// table the plug-in declares them from, then the three values a frame-based
+// host never gives (shutter, quality, frame rate), with the rules that turn a
+// frei0r value into the effect's number.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 namespace brivane_frei0r {
 
@@ -21,6 +21,7 @@ struct FilterParam {
   ParamKind kind = ParamKind::kSlider;
   int sliderIndex = 0;  // the effect's parameter index, for a slider
   ParamSlider slider{};  // its declared bounds, for a slider
+  bool integrated = false;  // a slider summed over every earlier frame
   std::string name;
   std::string explanation;
   int frei0rType = kFrei0rDouble;
@@ -28,9 +29,10 @@ struct FilterParam {
   std::string defaultText;    // the string parameter
 };
 
-// The sliders (records in index order, 1..n) followed by Shutter Angle,
-// Quality and Frame Rate.
-std::vector<FilterParam> BuildFilterParams(const std::vector<ParamRecord>& sliders);
+// The slider table's sliders in index order, followed by Shutter Angle,
+// Quality and Frame Rate: the same list whether or not the plug-in library
+// can be used, so a host's settings fit either way.
+std::vector<FilterParam> BuildFilterParams();
 
 // The slider's top in its own units (sliderMax), what v = 1 gives.
 double SliderTop(const ParamSlider& slider);

@@ -9,6 +9,8 @@
 #include <mutex>
 
 #include "brivane_host/host.h"
+#include "params/slider_record.h"
+#include "params/slider_table.h"
 
 namespace brivane_frei0r {
 
@@ -24,12 +26,41 @@ std::string SetupFailure(const std::string& path, const char* what, int32_t code
   return "plug-in '" + path + "' failed " + what + " with code " + std::to_string(code) + PluginMessage(output);
 }
 
+bool SameDeclaration(const ParamRecord& declared, const ParamRecord& expected) {
+  const ParamSlider& a = declared.u.slider;
+  const ParamSlider& b = expected.u.slider;
+  return declared.paramId == expected.paramId && declared.paramType == expected.paramType &&
+         strncmp(declared.paramName, expected.paramName, sizeof declared.paramName) == 0 &&
+         a.validMin == b.validMin && a.validMax == b.validMax && a.sliderMin == b.sliderMin &&
+         a.sliderMax == b.sliderMax && a.defaultValue == b.defaultValue && a.precision == b.precision &&
+         a.displayFlags == b.displayFlags;
+}
+
+// Empty when the library declared exactly the slider table's sliders, which
+// the filter's parameters were made from; otherwise what differs, in one line.
+std::string DeclarationMismatch(const std::string& path, const brivane_host::Host& probe) {
+  const std::vector<ParamRecord>& declared = probe.declaredParams();
+  if (declared.size() != static_cast<size_t>(brivane::kSliderCount)) {
+    return "plug-in '" + path + "' declares " + std::to_string(declared.size()) + " sliders, not the " +
+           std::to_string(brivane::kSliderCount) + " this filter was built for";
+  }
+  for (const brivane::SliderRow& row : brivane::kSliders) {
+    ParamRecord expected;
+    brivane::FillSliderRecord(row, expected);
+    if (!SameDeclaration(declared[static_cast<size_t>(row.index) - 1], expected)) {
+      return "plug-in '" + path + "' declares slider " + std::to_string(row.index) +
+             " otherwise than this filter was built for ('" + row.name + "')";
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 std::unique_ptr<PluginCatalog> LoadCatalog(const std::string& path) {
   auto catalog = std::make_unique<PluginCatalog>();
   catalog->libraryPath = path;
-  std::vector<ParamRecord> sliders;
+  catalog->params = BuildFilterParams();
   try {
     auto library = std::make_unique<brivane_host::PluginLibrary>(path);
     brivane_host::Host probe(*library);
@@ -37,15 +68,14 @@ std::unique_ptr<PluginCatalog> LoadCatalog(const std::string& path) {
       catalog->failure = SetupFailure(path, "global setup", code, probe.output());
     } else if (const int32_t code = probe.ParamSetup(); code != 0) {
       catalog->failure = SetupFailure(path, "parameter setup", code, probe.output());
+    } else if (std::string mismatch = DeclarationMismatch(path, probe); !mismatch.empty()) {
+      catalog->failure = std::move(mismatch);
     } else {
-      sliders = probe.declaredParams();
       catalog->library = std::move(library);
     }
   } catch (const std::exception& error) {
     catalog->failure = error.what();
   }
-  if (!catalog->loaded()) sliders.clear();
-  catalog->params = BuildFilterParams(sliders);
   return catalog;
 }
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "abi/host_abi.h"
 #include "filter_params.h"
-#include "host/host_abi.h"
 #include "brivane_host/plugin_library.h"
 
 namespace brivane_frei0r {
@@ -18,14 +18,15 @@ struct PluginCatalog {
   std::string libraryPath;
   std::unique_ptr<brivane_host::PluginLibrary> library;  // null when it could not be used
   std::string failure;                              // why not, in one line
-  std::vector<FilterParam> params;                  // the sliders (if loaded) and the host values
+  std::vector<FilterParam> params;                  // the sliders and the host values, loaded or not
 
   bool loaded() const { return library != nullptr; }
 };
 
-// Loads the library at `path` and reads its sliders through a host of our
-// own (global setup, parameter setup). Never throws for a missing or failing
-// library: `failure` says what went wrong and the sliders are left out.
+// Loads the library at `path` and checks, through a host of our own (global
+// setup, parameter setup), that it declares the slider table's sliders. Never
+// throws for a missing, failing or different library: `failure` says what
+// went wrong, and the parameters are the same either way.
 std::unique_ptr<PluginCatalog> LoadCatalog(const std::string& path);
 
 // <the folder of the file this code is in>/brivane/libbrivane.so: a folder

@@ -4,7 +4,7 @@
 
 #include <cstdarg>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 namespace brivane_host {
 

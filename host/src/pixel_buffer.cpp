@@ -3,15 +3,19 @@
 #include <cstring>
 #include <string>
 
+#include "abi/pixel_depth.h"
+
 namespace brivane_host {
 
 namespace {
 
 constexpr int64_t kMaxBufferBytes = int64_t{1} << 32;
 
-size_t BytesPerPixel(Depth depth) {
-  return depth == Depth::k16 ? 8 : 4;
+const brivane::PixelDepthFacts& FactsOf(Depth depth) {
+  return depth == Depth::k16 ? brivane::kDepth16 : brivane::kDepth8;
 }
+
+size_t BytesPerPixel(Depth depth) { return FactsOf(depth).bytesPerPixel; }
 
 std::string Where(int32_t x, int32_t y) {
   return "(" + std::to_string(x) + ", " + std::to_string(y) + ")";
@@ -19,9 +23,7 @@ std::string Where(int32_t x, int32_t y) {
 
 }  // namespace
 
-uint16_t FullScale(Depth depth) {
-  return depth == Depth::k16 ? 32768 : 255;
-}
+uint16_t FullScale(Depth depth) { return static_cast<uint16_t>(FactsOf(depth).fullScale); }
 
 PixelBuffer::PixelBuffer(int32_t width, int32_t height, Depth depth, int32_t rowPaddingBytes,
                          bool bottomUp)
@@ -39,7 +41,7 @@ PixelBuffer::PixelBuffer(int32_t width, int32_t height, Depth depth, int32_t row
   }
   stride_ = static_cast<size_t>(stride);
   storage_ = ZeroedBytes(stride_ * static_cast<size_t>(height));
-  world_.worldFlags = depth == Depth::k16 ? kWorldFlagDeep : 0;
+  world_.worldFlags = FactsOf(depth).worldFlags;
   world_.width = width;
   world_.height = height;
   PointWorldAtStorage();

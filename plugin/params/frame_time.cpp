@@ -2,6 +2,8 @@
 
 #include "params/slider_value.h"
 
+namespace brivane {
+
 FrameTime ReadFrameTime(const HostInput& input) {
   FrameTime time{};
   time.currentTime = input.currentTime;
@@ -15,3 +17,5 @@ FrameTime ReadFrameTime(const HostInput& input) {
 bool IsUsableTime(const FrameTime& time) {
   return time.timeScale != 0 && time.localTimeStep != 0 && time.currentTime >= 0;
 }
+
+}  // namespace brivane

@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
+
+namespace brivane {
 
 struct FrameTime {
   int32_t currentTime;    // the time being rendered, in host units
@@ -19,3 +21,5 @@ FrameTime ReadFrameTime(const HostInput& input);
 // False when the frame cannot be placed in time: no time scale, no step, or a
 // time before the start. Such a frame shows the source alone.
 bool IsUsableTime(const FrameTime& time);
+
+}  // namespace brivane

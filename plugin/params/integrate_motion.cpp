@@ -3,9 +3,12 @@
 #include "params/motion_cache.h"
 #include "params/motion_rates.h"
 #include "params/sample_param.h"
+#include "params/slider_table.h"
 #include "params/slider_value.h"
 #include "params/wrapping_time.h"
 #include "raster/truncate.h"
+
+namespace brivane {
 
 namespace {
 
@@ -78,3 +81,5 @@ int32_t IntegrateMotion(const FrameTime& time, double speed, double frequency,
   motion.swayPhase = ((sums.frequency * kTwoPi) * step) / scale;
   return kHostCodeOk;
 }
+
+}  // namespace brivane

@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "params/frame_time.h"
+
+namespace brivane {
 
 struct MotionValues {
   double fallOffset;  // how far all snow has fallen, scene units
@@ -19,3 +21,5 @@ struct MotionValues {
 // otherwise the cache is written and `motion` filled.
 int32_t IntegrateMotion(const FrameTime& time, double speed, double frequency,
                         const HostInput& input, HostOutput& output, MotionValues& motion);
+
+}  // namespace brivane

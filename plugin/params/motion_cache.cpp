@@ -1,5 +1,7 @@
 #include "params/motion_cache.h"
 
+namespace brivane {
+
 namespace {
 
 constexpr const char kOutOfMemoryMessage[] = "Out of memory.. 1:1";
@@ -56,3 +58,5 @@ int32_t SequenceSetdown(HostInput& input, HostOutput& output) {
   output.sequenceData = nullptr;
   return kHostCodeOk;
 }
+
+}  // namespace brivane

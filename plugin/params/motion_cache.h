@@ -4,7 +4,9 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
+
+namespace brivane {
 
 // The sums of the last rendered time. The host block is exactly this record.
 struct MotionCache {
@@ -29,3 +31,5 @@ MotionCache* FindMotionCache(MemHandle handle);
 int32_t SequenceSetup(HostInput& input, HostOutput& output);     // command 5
 int32_t SequenceResetup(HostInput& input, HostOutput& output);   // command 6
 int32_t SequenceSetdown(HostInput& input, HostOutput& output);   // command 8
+
+}  // namespace brivane

@@ -3,5 +3,9 @@
 // Shared by the motion integration and the shutter offsets of a streak.
 #pragma once
 
+namespace brivane {
+
 inline constexpr double kFallPerSpeedSecond = 256.0;
 inline constexpr double kTwoPi = 6.283185307179586;
+
+}  // namespace brivane

@@ -2,6 +2,8 @@
 
 #include "params/slider_value.h"
 
+namespace brivane {
+
 double SampleParam(const HostInput& input, int32_t index, int32_t time, int32_t timeStep,
                    uint32_t timeScale) {
   ParamRecord record{};
@@ -12,3 +14,5 @@ double SampleParam(const HostInput& input, int32_t index, int32_t time, int32_t 
   input.interact.CheckinParam(input.effectRef, &record);
   return value;
 }
+
+}  // namespace brivane

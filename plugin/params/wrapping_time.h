@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+namespace brivane {
+
 constexpr int32_t WrappingAdd(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
 }
@@ -13,3 +15,5 @@ constexpr int32_t WrappingAdd(int32_t a, int32_t b) {
 constexpr int32_t WrappingSubtract(int32_t a, int32_t b) {
   return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
+
+}  // namespace brivane

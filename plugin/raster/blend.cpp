@@ -1,5 +1,7 @@
 #include "raster/blend.h"
 
+namespace brivane {
+
 void BlendOver16(const Pixel16* top, const Pixel16* bottom, Pixel16* output) {
   BlendOver16Inline(top, bottom, output);
 }
@@ -15,3 +17,5 @@ void BlendOver8(const Pixel8* top, const Pixel8* bottom, Pixel8* output) {
 void BlendBehind8(const Pixel8* a, const Pixel8* b, Pixel8* output) {
   BlendBehind8Inline(a, b, output);
 }
+
+}  // namespace brivane

@@ -10,6 +10,8 @@
 
 #include "raster/pixel.h"
 
+namespace brivane {
+
 inline void BlendOver16Inline(const Pixel16* top, const Pixel16* bottom, Pixel16* output) {
   const Pixel16 t = *top;
   const Pixel16 b = *bottom;
@@ -96,3 +98,5 @@ struct BlendBehind8Op {
     BlendBehind8Inline(a, b, output);
   }
 };
+
+}  // namespace brivane

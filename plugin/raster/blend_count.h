@@ -6,11 +6,11 @@
 #include <cstdint>
 
 #ifdef BRIVANE_COUNT_BLENDS
-namespace blend_count {
+namespace brivane::blend_count {
 // Adds `pixels` to the calling thread's count of blended pixels.
 void Add(uint64_t pixels);
-}  // namespace blend_count
-#define BRIVANE_COUNT_BLENDED(pixels) ::blend_count::Add(static_cast<uint64_t>(pixels))
+}  // namespace brivane::blend_count
+#define BRIVANE_COUNT_BLENDED(pixels) ::brivane::blend_count::Add(static_cast<uint64_t>(pixels))
 #else
 #define BRIVANE_COUNT_BLENDED(pixels) ((void)0)
 #endif

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 
+namespace brivane {
+
 inline int32_t ExactQuotient(int32_t numerator, int32_t divisor) {
   const float reciprocal = 1.0f / static_cast<float>(divisor);
   int32_t q = static_cast<int32_t>(static_cast<float>(numerator) * reciprocal);
@@ -22,3 +24,5 @@ inline int32_t ExactQuotient(int32_t numerator, int32_t divisor) {
   if (0 > remainder) q = q - 1;
   return q;
 }
+
+}  // namespace brivane

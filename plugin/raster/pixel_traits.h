@@ -4,8 +4,11 @@
 
 #include <cstdint>
 
+#include "abi/pixel_depth.h"
 #include "raster/blend.h"
 #include "raster/pixel.h"
+
+namespace brivane {
 
 template <class Pixel>
 struct PixelTraits;
@@ -13,7 +16,8 @@ struct PixelTraits;
 template <>
 struct PixelTraits<Pixel8> {
   using Channel = uint8_t;
-  static constexpr int32_t kFullScale = 255;
+  static constexpr PixelDepthFacts kDepth = kDepth8;
+  static constexpr int32_t kFullScale = kDepth.fullScale;
   using BlendFn = BlendFn8;
   using Over = BlendOver8Op;
   using Behind = BlendBehind8Op;
@@ -26,7 +30,8 @@ struct PixelTraits<Pixel8> {
 template <>
 struct PixelTraits<Pixel16> {
   using Channel = uint16_t;
-  static constexpr int32_t kFullScale = 32768;
+  static constexpr PixelDepthFacts kDepth = kDepth16;
+  static constexpr int32_t kFullScale = kDepth.fullScale;
   using BlendFn = BlendFn16;
   using Over = BlendOver16Op;
   using Behind = BlendBehind16Op;
@@ -34,3 +39,5 @@ struct PixelTraits<Pixel16> {
   static constexpr BlendFn kBehind = &BlendBehind16;
   static constexpr uint32_t kWeightMask = 0xFFFFu;
 };
+
+}  // namespace brivane

@@ -1,5 +1,7 @@
 #include "raster/raster_path.h"
 
+namespace brivane {
+
 namespace {
 
 bool HasAvx2() {
@@ -24,3 +26,5 @@ bool ProcessorRuns(RasterPath path) {
   }
   return false;
 }
+
+}  // namespace brivane

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace brivane {
+
 enum class RasterPath : uint8_t {
   kReference,  // the literal form of raster/splat_flake.h
   kSse2,       // the vector form on SSE2, which every x86-64 processor has
@@ -17,3 +19,5 @@ RasterPath FastestRasterPath();
 
 // True when this processor can run `path`.
 bool ProcessorRuns(RasterPath path);
+
+}  // namespace brivane

@@ -1,5 +1,7 @@
 #include "raster/render_scale.h"
 
+namespace brivane {
+
 RenderScale MakeRenderScale(const HostInput& input) {
   // Denominators are unsigned: one of 2^31 or more stays positive.
   const double invPixelAspect =
@@ -19,3 +21,5 @@ RenderScale MakeRenderScale(const HostInput& input) {
   scale.invScaleYF = static_cast<float>(scale.invScaleY);
   return scale;
 }
+
+}  // namespace brivane

@@ -6,7 +6,9 @@
 // scaleY the vertical downsample factor.
 #pragma once
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
+
+namespace brivane {
 
 struct RenderScale {
   double invScaleX, invScaleY;  // scene units per output pixel
@@ -17,3 +19,5 @@ struct RenderScale {
 // Reads downsampleX, downsampleY and pixelAspect. Tests nothing: the host gives
 // non-zero rationals (a zero yields infinities, which the rasteriser ignores).
 RenderScale MakeRenderScale(const HostInput& input);
+
+}  // namespace brivane

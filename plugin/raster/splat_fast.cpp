@@ -9,6 +9,8 @@
 #include "raster/splat_setup.h"
 #include "raster/splat_spans.h"
 
+namespace brivane {
+
 namespace {
 
 // Columns per piece of the dx^2 table: a flake wider than this is drawn in
@@ -120,3 +122,5 @@ template void SplatFlakeFast(const RenderScale&, float, float, float, Pixel8, co
                              RasterPath);
 template void SplatFlakeFast(const RenderScale&, float, float, float, Pixel8, const PixelWorld&, BlendBehind8Op,
                              RasterPath);
+
+}  // namespace brivane

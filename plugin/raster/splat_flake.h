@@ -6,13 +6,15 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "raster/blend_count.h"
 #include "raster/pixel.h"
 #include "raster/pixel_traits.h"
 #include "raster/render_scale.h"
 #include "raster/splat_setup.h"
 #include "raster/truncate.h"
+
+namespace brivane {
 
 // Draws the flake through `blend`, called as blend(weighted flake, destination,
 // destination) once for every covered pixel. `Blend` is a functor type (inlined
@@ -58,3 +60,5 @@ void SplatFlake16(const RenderScale& scale, float radius, float centreX, float c
                   Pixel16 flakePixel, const PixelWorld& world, BlendFn16 blend);
 void SplatFlake8(const RenderScale& scale, float radius, float centreX, float centreY,
                  Pixel8 flakePixel, const PixelWorld& world, BlendFn8 blend);
+
+}  // namespace brivane

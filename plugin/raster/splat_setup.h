@@ -7,9 +7,11 @@
 #include <cmath>
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "raster/render_scale.h"
 #include "raster/truncate.h"
+
+namespace brivane {
 
 namespace splat_detail {
 
@@ -98,3 +100,5 @@ inline bool MakeSplatBox(const RenderScale& scale, float radius, float centreX, 
   box->fx0 = px - static_cast<float>(x0);
   return true;
 }
+
+}  // namespace brivane

@@ -16,6 +16,8 @@
 #include "raster/pixel_traits.h"
 #include "raster/truncate.h"
 
+namespace brivane {
+
 template <class Pixel>
 struct SplatRows {
   const float* dxsq;     // dx^2 of each column, as the literal loop forms it; +inf past count
@@ -166,3 +168,5 @@ template <class Pixel, class Op>
 void BlendRowsSse2(const SplatRows<Pixel>& rows);
 template <class Pixel, class Op>
 void BlendRowsAvx2(const SplatRows<Pixel>& rows);
+
+}  // namespace brivane

@@ -12,6 +12,8 @@
 
 #define BRIVANE_AVX2 __attribute__((target("avx2")))
 
+namespace brivane {
+
 namespace {
 
 struct WeightInputs {
@@ -444,3 +446,5 @@ template void BlendRowsAvx2<Pixel16, BlendOver16Op>(const SplatRows<Pixel16>&);
 template void BlendRowsAvx2<Pixel16, BlendBehind16Op>(const SplatRows<Pixel16>&);
 template void BlendRowsAvx2<Pixel8, BlendOver8Op>(const SplatRows<Pixel8>&);
 template void BlendRowsAvx2<Pixel8, BlendBehind8Op>(const SplatRows<Pixel8>&);
+
+}  // namespace brivane

@@ -25,6 +25,8 @@
 
 #include "raster/splat_spans.h"
 
+namespace brivane {
+
 namespace {
 
 struct WeightInputs {
@@ -384,3 +386,5 @@ template void BlendRowsSse2<Pixel16, BlendOver16Op>(const SplatRows<Pixel16>&);
 template void BlendRowsSse2<Pixel16, BlendBehind16Op>(const SplatRows<Pixel16>&);
 template void BlendRowsSse2<Pixel8, BlendOver8Op>(const SplatRows<Pixel8>&);
 template void BlendRowsSse2<Pixel8, BlendBehind8Op>(const SplatRows<Pixel8>&);
+
+}  // namespace brivane

@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <limits>
 
+namespace brivane {
+
 constexpr int32_t TruncateToInt32(double value) {
   if (!(value == value)) return 0;
   if (value >= 2147483648.0) return std::numeric_limits<int32_t>::max();
@@ -18,3 +20,5 @@ constexpr int32_t TruncateToInt32(double value) {
 
 // Floats widen to double exactly, so one definition serves both.
 constexpr int32_t TruncateToInt32(float value) { return TruncateToInt32(static_cast<double>(value)); }
+
+}  // namespace brivane

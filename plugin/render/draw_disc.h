@@ -7,6 +7,8 @@
 #include "raster/splat_fast.h"
 #include "render/snow_scene.h"
 
+namespace brivane {
+
 template <class Pixel>
 void DrawDisc(const SnowScene<Pixel>& scene, bool inFront, double radius, double centreX,
               double centreY, Pixel flakePixel) {
@@ -27,3 +29,5 @@ template <class Pixel>
 int32_t ProgressTotal(const SnowScene<Pixel>& scene) {
   return TruncateToInt32(scene.flakeCount);
 }
+
+}  // namespace brivane

@@ -11,6 +11,8 @@
 #include "raster/truncate.h"
 #include "render/snow_scene.h"
 
+namespace brivane {
+
 inline constexpr uint32_t kGeneratorSeed = 1024;
 inline constexpr double kPi = 3.141592653589793;
 inline constexpr double kMaxFlakeRadius = 320.0;
@@ -108,3 +110,5 @@ inline bool TouchesFrame(double px, double py, double r, const SceneGeometry& sc
 inline bool InFrontOfSource(const PlacedFlake& flake, const SceneGeometry& scene) {
   return scene.depthThreshold > flake.z;
 }
+
+}  // namespace brivane

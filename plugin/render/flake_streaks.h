@@ -10,6 +10,8 @@
 #include "render/snow_scene.h"
 #include "render/streak_discs.h"
 
+namespace brivane {
+
 inline constexpr int32_t kStreakProgressInterval = 32;
 
 struct ProjectedPoint {
@@ -75,3 +77,5 @@ int32_t DrawFlakeStreaks(const SnowScene<Pixel>& scene) {
   }
   return 0;
 }
+
+}  // namespace brivane

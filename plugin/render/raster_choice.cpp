@@ -1,3 +1,7 @@
 #include "render/raster_choice.h"
 
+namespace brivane {
+
 RasterPath ChooseRasterPath() { return FastestRasterPath(); }
+
+}  // namespace brivane

@@ -4,5 +4,9 @@
 
 #include "raster/raster_path.h"
 
+namespace brivane {
+
 // The shipped plug-in asks the processor, once per render.
 RasterPath ChooseRasterPath();
+
+}  // namespace brivane

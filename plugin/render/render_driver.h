@@ -7,6 +7,7 @@
 #include "params/frame_time.h"
 #include "params/integrate_motion.h"
 #include "params/motion_cache.h"
+#include "params/slider_table.h"
 #include "params/slider_value.h"
 #include "raster/render_scale.h"
 #include "render/flake_streaks.h"
@@ -14,6 +15,8 @@
 #include "render/shutter_offsets.h"
 #include "render/snow_scene.h"
 #include "render/still_flakes.h"
+
+namespace brivane {
 
 inline constexpr char kCacheMissingMessage[] = "Brivane cache allocation damaged.";
 inline constexpr double kFlakesPerAmount = 2.5;
@@ -84,3 +87,5 @@ int32_t RenderSnowAtDepth(const RenderJob& job, RasterPath raster) {
   if (scene.shutterValue == 0.0) return DrawStillFlakes(scene);
   return DrawFlakeStreaks(scene);
 }
+
+}  // namespace brivane

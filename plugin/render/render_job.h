@@ -2,7 +2,9 @@
 // The job owns nothing: every record is the host's and outlives it.
 #pragma once
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
+
+namespace brivane {
 
 struct RenderJob {
   HostInput* hostInput;
@@ -11,3 +13,5 @@ struct RenderJob {
   PixelWorld* outputWorld;
   bool highQuality;  // quality == 1
 };
+
+}  // namespace brivane

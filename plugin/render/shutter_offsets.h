@@ -6,6 +6,8 @@
 #include "params/frame_time.h"
 #include "params/motion_rates.h"
 
+namespace brivane {
+
 struct ShutterOffsets {
   double fall;   // scene units, before projection
   double phase;  // radians
@@ -25,3 +27,5 @@ inline ShutterOffsets MakeShutterOffsets(double shutterValue, const FrameTime& t
   offsets.phase = (((shutterValue * kTwoPi) * step) / scale) * frequency;
   return offsets;
 }
+
+}  // namespace brivane

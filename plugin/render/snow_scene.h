@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "raster/pixel_traits.h"
 #include "raster/raster_path.h"
 #include "raster/render_scale.h"
 #include "raster/truncate.h"
+
+namespace brivane {
 
 // The flake field's geometry, in scene units, shared by both pixel depths.
 struct SceneGeometry {
@@ -60,3 +62,5 @@ Pixel WhiteAtAlpha(int32_t alpha) {
   constexpr Channel kWhite = static_cast<Channel>(Traits::kFullScale);
   return Pixel{static_cast<Channel>(alpha), kWhite, kWhite, kWhite};
 }
+
+}  // namespace brivane

@@ -8,6 +8,8 @@
 #include "render/flake_generator.h"
 #include "render/snow_scene.h"
 
+namespace brivane {
+
 inline constexpr int32_t kStillProgressInterval = 128;
 
 // Returns 0, or the non-zero code of ReportProgress, which stops the loop
@@ -40,3 +42,5 @@ int32_t DrawStillFlakes(const SnowScene<Pixel>& scene) {
   }
   return 0;
 }
+
+}  // namespace brivane

@@ -6,6 +6,8 @@
 #include "raster/pixel_traits.h"
 #include "raster/truncate.h"
 
+namespace brivane {
+
 inline constexpr double kMinStreakSteps = 2.0;
 inline constexpr double kMaxStreakSteps = 32.0;
 
@@ -31,3 +33,5 @@ int32_t StreakStepAlpha(int32_t baseAlpha, double stepFraction) {
   if (alpha >= static_cast<double>(kFullScale)) return kFullScale;
   return TruncateToInt32(alpha);
 }
+
+}  // namespace brivane

@@ -1,26 +1,21 @@
-// A stand-in effect for the command's failure path: it declares seven
-// sliders like the real one, and answers every render with code 512 and a
+// A stand-in effect for the command's failure path: it declares the sliders
+// of the real one (its slider table), and answers every render with code 512 and a
 // message for the host to show. Built with CLI_FAIL_AT_TIMES (a list of
 // times), it fails only the renders at those times and leaves the others'
 // output as the host gave it.
 #include <cstring>
 #include <initializer_list>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
+#include "params/slider_record.h"
+#include "params/slider_table.h"
 
 namespace {
 
 int32_t DeclareSliders(HostInput& input) {
-  static const char* const kNames[] = {"Amount", "Speed", "Amplitude", "Frequency", "Flake Size", "Source Depth",
-                                       "Opacity"};
-  for (int i = 0; i < 7; ++i) {
+  for (const brivane::SliderRow& row : brivane::kSliders) {
     ParamRecord record;
-    std::memset(&record, 0, sizeof record);
-    record.paramId = i + 1;
-    record.paramType = kParamTypeFixedSlider;
-    std::strncpy(record.paramName, kNames[i], sizeof record.paramName - 1);
-    record.u.slider.value = record.u.slider.defaultValue = 65536;
-    record.u.slider.validMax = record.u.slider.sliderMax = 65536;
+    brivane::FillSliderRecord(row, record);
     if (const int32_t code = input.interact.AddParam(input.effectRef, -1, &record)) return code;
   }
   return 0;
@@ -41,7 +36,7 @@ extern "C" __attribute__((visibility("default"))) int32_t MainEntry(HostCommand 
                                                                     PixelWorld*, void*) {
   switch (command) {
     case kCommandParamSetup:
-      output->paramCount = 8;
+      output->paramCount = brivane::kParamCount;
       return DeclareSliders(*input);
     case kCommandRender:
 #ifdef CLI_FAIL_AT_TIMES

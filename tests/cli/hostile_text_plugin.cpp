@@ -4,7 +4,7 @@
 // for `brivane info`.
 #include <cstring>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 extern "C" __attribute__((visibility("default"))) int32_t MainEntry(HostCommand command, HostInput*,
                                                                     HostOutput* output, ParamRecord**,

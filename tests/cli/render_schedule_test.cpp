@@ -33,10 +33,11 @@ struct Outcome {
   std::string failure;
   int64_t mostAhead = 0;  // largest (acquired index - frames released) seen
   std::set<int64_t> started;
+  std::set<int64_t> blockStarts;
 };
 
-Outcome RunSchedule(const ScheduleRun& run, const std::set<int64_t>& failAt = {}) {
-  RenderSchedule schedule(run.frames, run.blockFrames, run.slots, run.workers);
+Outcome RunSchedule(const ScheduleRun& run, const std::set<int64_t>& failAt = {}, BlockCut cut = {}) {
+  RenderSchedule schedule(run.frames, run.blockFrames, run.slots, run.workers, std::move(cut));
   Outcome outcome;
   std::mutex mutex;
   std::atomic<int64_t> released{0};
@@ -44,6 +45,10 @@ Outcome RunSchedule(const ScheduleRun& run, const std::set<int64_t>& failAt = {}
   for (int w = 0; w < run.workers; ++w) {
     threads.emplace_back([&] {
       while (const auto block = schedule.NextBlock()) {
+        {
+          std::lock_guard lock(mutex);
+          outcome.blockStarts.insert(block->begin);
+        }
         bool going = true;
         for (int64_t index = block->begin; going && index < block->end; ++index) {
           FrameSlot* slot = schedule.Acquire(index);
@@ -119,6 +124,22 @@ TEST(RenderScheduleTest, TheFirstFailureInFrameOrderWinsAndNothingAfterItStarts)
     // Frames after the failure may have been under way when it came, but
     // none beyond the ring.
     EXPECT_LT(*outcome.started.rbegin(), 17 + 3 * workers);
+  }
+}
+
+// Blocks start only where the cut allows: one that would start inside the
+// span 5..24 runs on to 25, longer than the ring, and the frames still come
+// in order.
+TEST(RenderScheduleTest, BlocksRunOnToWhereTheCutAllowsThemToEnd) {
+  for (int workers : {1, 3, 6}) {
+    SCOPED_TRACE(std::to_string(workers) + " workers");
+    const ScheduleRun run{40, 2, 2 * workers, workers};
+    const Outcome outcome = RunSchedule(run, {}, [](int64_t end) { return end > 4 && end < 25 ? 25 : end; });
+    std::vector<int64_t> expected(40);
+    for (int64_t i = 0; i < 40; ++i) expected[static_cast<size_t>(i)] = i;
+    EXPECT_EQ(outcome.written, expected);
+    EXPECT_EQ(outcome.blockStarts, (std::set<int64_t>{0, 2, 4, 25, 27, 29, 31, 33, 35, 37, 39}));
+    EXPECT_LT(outcome.mostAhead, run.slots);
   }
 }
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "hostsim/host.h"
-#include "params/slider_value.h"
+#include "params/slider_table.h"
 
 namespace {
 
@@ -79,11 +79,11 @@ Series RenderSeries(const Instance& instance) {
   host.SequenceSetup();
   const double values[] = {instance.amount,     instance.speed,       instance.amplitude, instance.frequency,
                            instance.flakeSize, instance.sourceDepth, instance.opacity};
-  for (int index = kParamIndexAmount; index <= kParamIndexOpacity; ++index) {
+  for (int index = brivane::kParamIndexAmount; index <= brivane::kParamIndexOpacity; ++index) {
     host.SetSlider(index, SliderTrack::Constant(hostsim::RawFromValue(values[index - 1])));
   }
   // Speed changes over time, so the summed motion depends on every frame.
-  host.SetSlider(kParamIndexSpeed,
+  host.SetSlider(brivane::kParamIndexSpeed,
                  SliderTrack::Keyframed({{0.0, instance.speed}, {40.0, instance.speed * 3.0}}, instance.timeStep));
 
   PixelBuffer layer(instance.width, instance.height, instance.depth, instance.padding, instance.bottomUp);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <thread>
@@ -346,41 +347,102 @@ TEST_F(FilterTest, AFrameRateThatIsNoRateIsToldOnceAndTheRateIsInferred) {
   EXPECT_NE(said.find("Frame Rate 'fast'"), std::string::npos) << said;
 }
 
-// A filter copied away from its library: one line says so, frames pass
-// through untouched, and the host carries on.
-TEST(FilterWithoutLibrary, PassesFramesThroughAndSaysSoOnce) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("brivane-frei0r-alone-" + std::to_string(getpid()));
-  std::filesystem::create_directories(folder);
-  const std::filesystem::path copy = folder / "brivane.so";
-  std::filesystem::copy_file(BRIVANE_FREI0R_FILTER_PATH, copy, std::filesystem::copy_options::overwrite_existing);
-  std::string said;
-  {
-    StderrCapture capture;
-    Frei0rModule alone(copy.string());
-    EXPECT_EQ(alone.init(), 1);
-    f0r_plugin_info_t info{};
-    alone.getPluginInfo(&info);
-    EXPECT_EQ(info.num_params, 3);  // the host values only
-    for (int round = 0; round < 2; ++round) {
-      f0r_instance_t instance = alone.construct(kWidth, kHeight);
-      ASSERT_NE(instance, nullptr);
-      alone.SetDouble(instance, 0, 0.5);
-      for (int frame = 0; frame < 3; ++frame) {
-        const std::vector<uint32_t> in = Plate(frame);
-        std::vector<uint32_t> out(kPixels, 0);
-        alone.update(instance, frame / 25.0, in.data(), out.data());
-        EXPECT_EQ(out, in) << frame;
-      }
-      alone.destruct(instance);
-    }
-    alone.deinit();
-    said = capture.Text();
+// The filter's parameter list as a host reads it: name, type, explanation.
+std::vector<std::string> ParamList(Frei0rModule& module) {
+  f0r_plugin_info_t info{};
+  module.getPluginInfo(&info);
+  std::vector<std::string> list;
+  for (int i = 0; i < info.num_params; ++i) {
+    f0r_param_info_t param{};
+    module.getParamInfo(&param, i);
+    list.push_back(std::string(param.name) + " | " + std::to_string(param.type) + " | " + param.explanation);
   }
-  std::filesystem::remove_all(folder);
-  EXPECT_EQ(CountLines(said), 1) << said;
-  EXPECT_NE(said.find((folder / "brivane" / "libbrivane.so").string()), std::string::npos) << said;
-  EXPECT_NE(said.find("frames pass through unchanged"), std::string::npos) << said;
+  return list;
+}
+
+// A filter whose library cannot be used, whatever the reason: the same
+// parameters in the same order as with it (so a host's settings still fit),
+// frames passed through untouched, and one line that says why.
+TEST(FilterWithoutLibrary, DeclaresTheSameParametersPassesFramesThroughAndSaysWhyOnce) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> withLibrary;
+  {
+    Frei0rModule beside(BRIVANE_FREI0R_FILTER_PATH);
+    ASSERT_EQ(beside.init(), 1);
+    withLibrary = ParamList(beside);
+    beside.deinit();
+  }
+  ASSERT_EQ(withLibrary.size(), 10u);
+
+  struct LibraryCase {
+    const char* name;
+    std::function<void(const fs::path& library)> make;  // puts whatever stands at `library`
+    const char* told;                                     // a part of the line the filter says
+  };
+  const auto copyOf = [](const char* from, size_t bytes) {
+    return [=](const fs::path& library) {
+      std::ifstream in(from, std::ios::binary);
+      std::string data(bytes, '\0');
+      in.read(data.data(), static_cast<std::streamsize>(bytes));
+      std::ofstream(library, std::ios::binary).write(data.data(), in.gcount());
+    };
+  };
+  const LibraryCase cases[] = {
+      {"missing", [](const fs::path&) {}, "No such file"},
+      {"empty", [](const fs::path& library) { std::ofstream{library}; }, "cannot load plug-in"},
+      {"a folder", [](const fs::path& library) { fs::create_directories(library); }, "cannot load plug-in"},
+      // The filter itself: a shared library without the plug-in's exports.
+      {"lacking the exports",
+       [](const fs::path& library) { fs::copy_file(BRIVANE_FREI0R_FILTER_PATH, library); },
+       "does not export MainEntry"},
+      // Cut inside its first header; a cut further on is the loader's file check.
+      {"cut short", copyOf(BRIVANE_PLUGIN_PATH, 48), "cannot load plug-in"},
+      {"declaring other sliders",
+       [](const fs::path& library) { fs::copy_file(BRIVANE_FAKE_PLUGIN_PATH, library); },
+       "otherwise than this filter was built for ('Amount')"},
+  };
+  for (const LibraryCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = fs::temp_directory_path() /
+                            ("brivane-frei0r-alone-" + std::to_string(getpid()) + "-" + std::to_string(&c - cases));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "brivane");
+    const fs::path copy = folder / "brivane.so";
+    fs::copy_file(BRIVANE_FREI0R_FILTER_PATH, copy);
+    c.make(folder / "brivane" / "libbrivane.so");
+    std::string said;
+    {
+      StderrCapture capture;
+      Frei0rModule alone(copy.string());
+      EXPECT_EQ(alone.init(), 1);
+      EXPECT_EQ(ParamList(alone), withLibrary);
+      for (int round = 0; round < 2; ++round) {
+        f0r_instance_t instance = alone.construct(kWidth, kHeight);
+        ASSERT_NE(instance, nullptr);
+        // The README's ffmpeg values, and a string where the string goes.
+        const double values[] = {0.5, 0.5, 0.4, 0.3333, 0.4, 1, 0.6, 0.5, 1};
+        for (int i = 0; i < 9; ++i) alone.SetDouble(instance, i, values[i]);
+        alone.SetString(instance, kRate, "25");
+        double read = -1;
+        alone.getParamValue(instance, &read, kOpacity);
+        EXPECT_EQ(read, 0.6);
+        for (int frame = 0; frame < 3; ++frame) {
+          const std::vector<uint32_t> in = Plate(frame);
+          std::vector<uint32_t> out(kPixels, 0);
+          alone.update(instance, frame / 25.0, in.data(), out.data());
+          EXPECT_EQ(out, in) << frame;
+        }
+        alone.destruct(instance);
+      }
+      alone.deinit();
+      said = capture.Text();
+    }
+    fs::remove_all(folder);
+    EXPECT_EQ(CountLines(said), 1) << said;
+    EXPECT_NE(said.find((folder / "brivane" / "libbrivane.so").string()), std::string::npos) << said;
+    EXPECT_NE(said.find(c.told), std::string::npos) << said;
+    EXPECT_NE(said.find("frames pass through unchanged"), std::string::npos) << said;
+  }
 }
 
 }  // namespace

@@ -5,12 +5,14 @@ them into Brivane's canonical A,R,G,B bytes and compares each frame's SHA-256
 with `brivane render --input <the same plate> --fps R --frames A-B --checksum`.
 
 Usage: host_frames_test.py CASE --brivane BIN --frei0r-dir DIR --share-dir DIR --sanitized 0|1
+       host_frames_test.py CASE --brivane BIN --installed     (the filter as installed: no FREI0R_PATH)
 Exit 0 passed, 1 failed, 77 skipped (the reason on stdout).
 """
 
 import argparse
 import hashlib
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -78,8 +80,12 @@ class Case:
         self.frei0r_dir = options.frei0r_dir
         self.share_dir = options.share_dir
         self.work = work
+        self.installed = options.installed
         self.env = dict(os.environ)
-        self.env["FREI0R_PATH"] = self.frei0r_dir
+        if self.installed:
+            self.env.pop("FREI0R_PATH", None)  # the hosts' own folders
+        else:
+            self.env["FREI0R_PATH"] = self.frei0r_dir
         self.env["HOME"] = work  # no ~/.frei0r-1 of the user's
         self.env["GST_REGISTRY"] = os.path.join(work, "gst-registry.bin")
         self.env.pop("BRIVANE_FREI0R_TIME_UNIT", None)
@@ -193,23 +199,57 @@ class Case:
             raise Failed(f"the broken time was told {len(told)} times, not once:\n{said}")
         print(f"told once: {told[0]}")
 
+    def readme_ffmpeg_filter(self):
+        """The -vf of the README's ffmpeg line, as users copy it."""
+        readme = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "README.md")
+        for line in open(readme, encoding="utf-8"):
+            match = re.match(r'ffmpeg -i \S+ -vf "([^"]*frei0r=brivane[^"]*)"', line.strip())
+            if match:
+                return match.group(1)
+        raise Failed("the README has no ffmpeg line with frei0r=brivane")
+
     def case_ffmpeg_without_library(self):
+        """However the library is unusable, the README's line runs: the same
+        parameters are declared, frames pass through, and one line says why."""
         self.need_ffmpeg_frei0r()
-        plate = self.plate(160, 90, 25, 4)
-        alone = self.path("alone")
-        os.mkdir(alone)
-        shutil.copy(os.path.join(self.frei0r_dir, "brivane.so"), alone)
-        got, said = self.ffmpeg(plate, "25", "0.5", "passed.rgba", 160, 90, frei0r_path=alone)
         ffmpeg = need("ffmpeg")
-        run([ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-framerate", "25", "-start_number", "0",
-             "-i", plate, "-vf", "format=rgba", "-f", "rawvideo", "-pix_fmt", "rgba", "-y", self.path("plain.rgba")],
-            self.env, self.work)
-        if got != argb_sums(self.path("plain.rgba"), 160, 90):
-            raise Failed("without the plug-in library the frames did not pass through unchanged")
-        told = [line for line in said.splitlines() if line.startswith("brivane frei0r filter:")]
-        if len(told) != 1 or "libbrivane.so" not in told[0] or "pass through unchanged" not in told[0]:
-            raise Failed(f"expected one line naming the missing library, got:\n{said}")
-        print(f"frames passed through; told once: {told[0]}")
+        plate = self.plate(160, 90, 25, 4)
+        vf = self.readme_ffmpeg_filter()
+
+        def through(filter_text, out, frei0r_path):
+            env = dict(self.env)
+            env["FREI0R_PATH"] = frei0r_path
+            done = run([ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "warning", "-framerate", "25",
+                        "-start_number", "0", "-i", plate, "-vf", filter_text, "-f", "rawvideo", "-y",
+                        self.path(out)], env, self.work)
+            return open(self.path(out), "rb").read(), done.stderr
+
+        # The same chain of formats without the filter: what passing through gives.
+        plain, _ = through(",".join(f for f in vf.split(",") if not f.startswith("frei0r=")), "plain.yuv",
+                           self.frei0r_dir)
+        library = os.path.join(self.frei0r_dir, "brivane", "libbrivane.so")
+        states = {
+            "missing": lambda path: None,
+            "empty": lambda path: open(path, "wb").close(),
+            "a folder": lambda path: os.mkdir(path),
+            # The filter itself: a shared library without the plug-in's exports.
+            "lacking the exports": lambda path: shutil.copy(os.path.join(self.frei0r_dir, "brivane.so"), path),
+            # Cut inside its first header; a cut further on is the loader's file check.
+            "cut short": lambda path: open(path, "wb").write(open(library, "rb").read(48)),
+        }
+        for number, (state, make) in enumerate(states.items()):
+            alone = self.path(f"alone{number}")
+            os.makedirs(os.path.join(alone, "brivane"))
+            shutil.copy(os.path.join(self.frei0r_dir, "brivane.so"), alone)
+            beside = os.path.join(alone, "brivane", "libbrivane.so")
+            make(beside)
+            got, said = through(vf, f"passed{number}.yuv", alone)
+            if got != plain:
+                raise Failed(f"library {state}: the README's line did not pass the frames through unchanged")
+            told = [line for line in said.splitlines() if line.startswith("brivane frei0r filter:")]
+            if len(told) != 1 or beside not in told[0] or "pass through unchanged" not in told[0]:
+                raise Failed(f"library {state}: expected one line naming {beside}, got:\n{said}")
+            print(f"library {state}: the README's line passed the frames through; told once: {told[0]}")
 
     # --- melt -----------------------------------------------------------
 
@@ -295,6 +335,13 @@ class Case:
             if explanation not in text:
                 raise Failed(f"melt -query does not show '{explanation}':\n{done.stdout}")
         print("melt -query shows the ten parameters with their explanations")
+        if self.installed:
+            # The installed metadata file, in MLT's own data folder.
+            for shown in ["title: Brivane snow", "maximum: 8", "animation: no"]:
+                if shown not in text:
+                    raise Failed(f"melt -query does not show the installed metadata ('{shown}'):\n{done.stdout}")
+            print("melt -query reads the installed metadata file")
+            return
         # The metadata file the build writes replaces the generated one where
         # MLT reads its data: a copy of MLT's data folder with the file added.
         data = self.path("mlt-data")
@@ -351,10 +398,13 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case")
     parser.add_argument("--brivane", required=True)
-    parser.add_argument("--frei0r-dir", required=True)
-    parser.add_argument("--share-dir", required=True)
+    parser.add_argument("--installed", action="store_true")
+    parser.add_argument("--frei0r-dir")
+    parser.add_argument("--share-dir")
     parser.add_argument("--sanitized", default="0")
     options = parser.parse_args()
+    if not options.installed and not (options.frei0r_dir and options.share_dir):
+        parser.error("--frei0r-dir and --share-dir are needed unless --installed")
     method = getattr(Case, "case_" + options.case, None)
     if method is None:
         print(f"no such case: {options.case}")

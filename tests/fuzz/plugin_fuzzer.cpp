@@ -38,7 +38,7 @@
 
 #include "fuzz_picks.h"
 #include "hostsim/host.h"
-#include "params/slider_value.h"
+#include "params/slider_table.h"
 
 namespace brivane_fuzz {
 namespace {
@@ -257,13 +257,13 @@ class Session {
     tracks_.insert_or_assign(index, std::move(track));
   }
 
-  int PickSlider() { return data_.ConsumeIntegralInRange<int>(kParamIndexAmount, kParamIndexOpacity); }
+  int PickSlider() { return data_.ConsumeIntegralInRange<int>(1, brivane::kSliderCount); }
 
   void SetConstantSlider() {
     const int index = PickSlider();
     const int32_t raw = PickEdgy<int32_t>(data_);
     Trace("  slider %d constant raw %d\n", index, raw);
-    if (index == kParamIndexAmount) {
+    if (index == brivane::kParamIndexAmount) {
       amount_ = AmountSetting{true, {}, raw, 1};
       return;
     }
@@ -285,7 +285,7 @@ class Session {
     Trace("  slider %d keyframes per %d:", index, frameDuration);
     for (const hostsim::Keyframe& key : keys) Trace(" %.17g:%.17g", key.frame, key.value);
     Trace("\n");
-    if (index == kParamIndexAmount) {
+    if (index == brivane::kParamIndexAmount) {
       amount_ = AmountSetting{true, keys, 0, frameDuration};
       return;
     }
@@ -322,7 +322,7 @@ class Session {
     }
     if (raw > 0) workLeft_ -= static_cast<double>(raw) / 65536.0 * kFlakesPerAmount * perFlake;
     Trace("  amount raw %d\n", raw);
-    host.SetSlider(kParamIndexAmount, SliderTrack::Constant(raw));
+    host.SetSlider(brivane::kParamIndexAmount, SliderTrack::Constant(raw));
   }
 
   // One render; returns false when the host could not send it.
@@ -401,7 +401,7 @@ class Session {
   bool DeclaredInOrder() const {
     const std::vector<ParamRecord>& declared = host_.declaredParams();
     if (declared.empty()) return true;
-    if (declared.size() != kParamIndexOpacity) return false;
+    if (declared.size() != static_cast<size_t>(brivane::kSliderCount)) return false;
     for (size_t i = 0; i < declared.size(); ++i) {
       if (declared[i].paramId != static_cast<int32_t>(i) + 1) return false;
     }

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 namespace {
 

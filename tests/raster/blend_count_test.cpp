@@ -15,6 +15,8 @@
 #include "raster/splat_flake.h"
 #include "record_blend.h"
 
+namespace brivane {
+
 #ifndef BRIVANE_COUNT_BLENDS
 #error "this test is built with the counting hook on"
 #endif
@@ -79,3 +81,5 @@ TEST(BlendCount16, FastFormCountsWhatTheLiteralFormBlends) { CheckCounts<Pixel16
 TEST(BlendCount8, FastFormCountsWhatTheLiteralFormBlends) { CheckCounts<Pixel8>(); }
 
 }  // namespace
+
+}  // namespace brivane

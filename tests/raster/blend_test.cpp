@@ -10,6 +10,8 @@
 #include "raster/blend.h"
 #include "raster/pixel_traits.h"
 
+namespace brivane {
+
 namespace {
 
 template <class Pixel>
@@ -147,3 +149,5 @@ TEST(Blend16, ResultsStayValid) { CheckRanges<Pixel16>(64); }
 TEST(Blend8, ResultsStayValid) { CheckRanges<Pixel8>(1); }
 
 }  // namespace
+
+}  // namespace brivane

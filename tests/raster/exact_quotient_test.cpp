@@ -11,6 +11,8 @@
 
 #include "raster/exact_quotient.h"
 
+namespace brivane {
+
 namespace {
 
 constexpr int64_t kMaxDivisor = 32768;
@@ -51,3 +53,5 @@ TEST(ExactQuotient, RandomPairs) {
 }
 
 }  // namespace
+
+}  // namespace brivane

@@ -8,8 +8,10 @@
 #include <cstring>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "raster/pixel.h"
+
+namespace brivane {
 
 enum class RowOrder { kTopDown, kBottomUp };
 
@@ -94,3 +96,5 @@ class PixelBuffer {
   RowOrder order_;
   std::vector<Pixel> storage_;
 };
+
+}  // namespace brivane

@@ -5,6 +5,8 @@
 
 #include "raster/pixel.h"
 
+namespace brivane {
+
 template <class Pixel>
 void RecordWeight(const Pixel* top, const Pixel* bottom, Pixel* output) {
   Pixel recorded = *bottom;
@@ -21,3 +23,5 @@ struct RecordWeightOp {
     RecordWeight(top, bottom, output);
   }
 };
+
+}  // namespace brivane

@@ -5,6 +5,8 @@
 
 #include "raster/render_scale.h"
 
+namespace brivane {
+
 namespace {
 
 struct ScaleCase {
@@ -68,3 +70,5 @@ TEST(RenderScale, LayerSizeInSceneUnits) {
 }
 
 }  // namespace
+
+}  // namespace brivane

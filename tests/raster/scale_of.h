@@ -2,8 +2,10 @@
 // aspect ratio, built as the render driver builds it.
 #pragma once
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "raster/render_scale.h"
+
+namespace brivane {
 
 inline RenderScale ScaleOf(HostRational across, HostRational down, HostRational aspect) {
   HostInput input{};
@@ -12,3 +14,5 @@ inline RenderScale ScaleOf(HostRational across, HostRational down, HostRational 
   input.pixelAspect = aspect;
   return MakeRenderScale(input);
 }
+
+}  // namespace brivane

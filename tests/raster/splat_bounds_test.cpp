@@ -12,6 +12,8 @@
 #include "raster/splat_flake.h"
 #include "record_blend.h"
 
+namespace brivane {
+
 namespace {
 
 constexpr RenderScale kUnitScale{1.0, 1.0, 1.0f, 1.0f, 1.0f, 1.0f};
@@ -114,3 +116,5 @@ TEST(SplatFlake, InfiniteScaleDrawsNothing) {
 }
 
 }  // namespace
+
+}  // namespace brivane

@@ -19,6 +19,8 @@
 #include "raster/splat_flake.h"
 #include "scale_of.h"
 
+namespace brivane {
+
 namespace {
 
 std::vector<RasterPath> VectorPathsHere() {
@@ -395,3 +397,5 @@ TEST(OpaqueShortcut16, EqualsTheOperatorForEveryWeight) {
 }
 
 }  // namespace
+
+}  // namespace brivane

@@ -11,6 +11,8 @@
 #include "raster/splat_flake.h"
 #include "record_blend.h"
 
+namespace brivane {
+
 namespace {
 
 constexpr RenderScale kUnitScale{1.0, 1.0, 1.0f, 1.0f, 1.0f, 1.0f};
@@ -173,3 +175,5 @@ TEST(SplatFlake8, OverAndBehindAnOpaquePicture) {
 }
 
 }  // namespace
+
+}  // namespace brivane

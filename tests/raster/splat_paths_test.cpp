@@ -12,6 +12,8 @@
 #include "raster/render_scale.h"
 #include "raster/splat_flake.h"
 
+namespace brivane {
+
 namespace {
 
 struct Disc {
@@ -146,3 +148,5 @@ TEST(SplatFlake16, InlinedAndPointerPathsAgree) { CheckPathsAgree<Pixel16>(); }
 TEST(SplatFlake8, InlinedAndPointerPathsAgree) { CheckPathsAgree<Pixel8>(); }
 
 }  // namespace
+
+}  // namespace brivane

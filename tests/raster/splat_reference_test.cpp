@@ -14,6 +14,8 @@
 #include "record_blend.h"
 #include "scale_of.h"
 
+namespace brivane {
+
 namespace {
 
 enum ScaleId { kAspect10By11, kHalfWide, kUneven };
@@ -127,3 +129,5 @@ TEST(SplatFlake16, WeightsFollowTheSinglePrecisionSteps) {
 }
 
 }  // namespace
+
+}  // namespace brivane

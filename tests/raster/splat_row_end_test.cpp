@@ -23,6 +23,8 @@
 #include "raster/splat_flake.h"
 #include "scale_of.h"
 
+namespace brivane {
+
 namespace {
 
 // `bytes` of read-write memory that end where an inaccessible page begins.
@@ -123,3 +125,5 @@ TEST(SplatFlakeFast16, NoAccessPastTheLastPixel) { CheckRowEnds<Pixel16>(); }
 TEST(SplatFlakeFast8, NoAccessPastTheLastPixel) { CheckRowEnds<Pixel8>(); }
 
 }  // namespace
+
+}  // namespace brivane

@@ -7,6 +7,8 @@
 
 #include "raster/truncate.h"
 
+namespace brivane {
+
 namespace {
 
 TEST(TruncateToInt32, EveryInputHasAResult) {
@@ -33,3 +35,5 @@ TEST(TruncateToInt32, EveryInputHasAResult) {
 }
 
 }  // namespace
+
+}  // namespace brivane

@@ -7,6 +7,8 @@
 
 #include "render_fixture.h"
 
+namespace brivane {
+
 namespace render_test {
 namespace {
 
@@ -177,3 +179,5 @@ TEST_F(ExtremeValuesTest, OddDownsampleAndPixelAspectRationals) {
 
 }  // namespace
 }  // namespace render_test
+
+}  // namespace brivane

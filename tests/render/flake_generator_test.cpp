@@ -10,6 +10,8 @@
 #include <random>
 #include <vector>
 
+namespace brivane {
+
 namespace {
 
 SceneGeometry Geometry(double width, double height) {
@@ -175,3 +177,5 @@ TEST(FlakeGenerator, FlakeAtTheFarthestDepthGoesBehindAtSourceDepthOne) {
 }
 
 }  // namespace
+
+}  // namespace brivane

@@ -12,6 +12,8 @@
 #include "render/streak_discs.h"
 #include "render_fixture.h"
 
+namespace brivane {
+
 namespace render_test {
 namespace {
 
@@ -251,3 +253,5 @@ TEST_F(FlakeLoopTest, RefusedProgressStopsAfterTheReportingFlake) {
 
 }  // namespace
 }  // namespace render_test
+
+}  // namespace brivane

@@ -11,6 +11,8 @@
 
 #include "render/flake_generator.h"
 
+namespace brivane {
+
 namespace render_test {
 
 struct OracleScene {
@@ -87,3 +89,5 @@ inline int32_t AmountRawFor(int32_t flakes) {
 }
 
 }  // namespace render_test
+
+}  // namespace brivane

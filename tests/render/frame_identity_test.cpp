@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "hostsim/host.h"
-#include "params/slider_value.h"
+#include "params/slider_table.h"
 #include "raster/raster_path.h"
+
+namespace brivane {
 
 namespace {
 
@@ -44,7 +46,7 @@ struct Scene {
   int32_t width, height;
   Depth depth;
   Layer layer;
-  double sliders[8];  // index 1..7
+  double sliders[kParamCount];  // index 1..kSliderCount
   FrameTiming timing;
   std::vector<int32_t> frames;
   int failProgressAt;  // 0: progress always answers 0
@@ -52,7 +54,7 @@ struct Scene {
     std::string s = std::to_string(width) + "x" + std::to_string(height) +
                     (depth == Depth::k16 ? " 16-bit" : " 8-bit") +
                     (layer == Layer::kOpaque ? " opaque" : layer == Layer::kTransparent ? " transparent" : " partial");
-    for (int i = 1; i <= 7; ++i) s += " p" + std::to_string(i) + "=" + std::to_string(sliders[i]);
+    for (int i = 1; i < kParamCount; ++i) s += " p" + std::to_string(i) + "=" + std::to_string(sliders[i]);
     s += " shutter=" + std::to_string(timing.shutterAngle) + " quality=" + std::to_string(timing.quality);
     s += " down=" + std::to_string(timing.downsampleX.num) + "/" + std::to_string(timing.downsampleX.den) + "," +
          std::to_string(timing.downsampleY.num) + "/" + std::to_string(timing.downsampleY.den);
@@ -118,7 +120,7 @@ Outcome RenderWith(hostsim::PluginLibrary& library, const Scene& s, const PixelB
   host.SetLogMathCalls(true);
   EXPECT_EQ(host.ParamSetup(), 0);
   EXPECT_EQ(host.SequenceSetup(), 0);
-  for (int i = 1; i <= 7; ++i) host.SetSlider(i, hostsim::SliderTrack::Constant(hostsim::RawFromValue(s.sliders[i])));
+  for (int i = 1; i < kParamCount; ++i) host.SetSlider(i, hostsim::SliderTrack::Constant(hostsim::RawFromValue(s.sliders[i])));
   Outcome outcome;
   PixelBuffer layer = source;
   for (const int32_t frame : s.frames) {
@@ -167,3 +169,5 @@ TEST(FrameIdentity, EveryRasteriserFormDrawsTheSameFrames) {
 }
 
 }  // namespace
+
+}  // namespace brivane

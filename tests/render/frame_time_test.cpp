@@ -5,6 +5,8 @@
 
 #include "params/wrapping_time.h"
 
+namespace brivane {
+
 namespace {
 
 TEST(FrameTime, SnapshotCopiesTheHostTimesAndReadsTheShutterAsFrames) {
@@ -62,3 +64,5 @@ TEST(FrameTime, TimeArithmeticWrapsInsteadOfOverflowing) {
 }
 
 }  // namespace
+
+}  // namespace brivane

@@ -6,6 +6,8 @@
 
 #include "render_fixture.h"
 
+namespace brivane {
+
 namespace render_test {
 namespace {
 
@@ -141,3 +143,5 @@ TEST_F(InstanceCommandsTest, WhatANewBlockHoldsChangesNoFrame) {
 
 }  // namespace
 }  // namespace render_test
+
+}  // namespace brivane

@@ -13,10 +13,12 @@
 #include <new>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "brivane_host/plugin_library.h"
 
 #include "support/counting_allocator.h"
+
+namespace brivane {
 
 namespace {
 
@@ -146,3 +148,5 @@ TEST(NoAllocation, RenderTakesNothingFromTheHeapAndReturnsEveryRecord) {
 #endif
 
 }  // namespace
+
+}  // namespace brivane

@@ -9,6 +9,8 @@
 
 #include "render_fixture.h"
 
+namespace brivane {
+
 namespace render_test {
 namespace {
 
@@ -226,3 +228,5 @@ TEST_F(RenderDriverTest, HalfResolutionIsTheSameSceneSampledMoreCoarsely) {
 
 }  // namespace
 }  // namespace render_test
+
+}  // namespace brivane

@@ -11,7 +11,9 @@
 
 #include "hostsim/host.h"
 #include "params/motion_cache.h"
-#include "params/slider_value.h"
+#include "params/slider_table.h"
+
+namespace brivane {
 
 namespace render_test {
 
@@ -112,3 +114,5 @@ class RenderFixture : public ::testing::Test {
 };
 
 }  // namespace render_test
+
+}  // namespace brivane

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace brivane {
+
 namespace {
 
 TEST(ShutterOffsets, TheShutterIsTheAngleTimesTheFrameStepInLayerSteps) {
@@ -38,3 +40,5 @@ TEST(ShutterOffsets, FallAndTurnAreTheRatesOfOneLayerFrameTimesTheShutter) {
 }
 
 }  // namespace
+
+}  // namespace brivane

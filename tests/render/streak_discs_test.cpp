@@ -7,6 +7,8 @@
 #include "raster/pixel.h"
 #include "render/snow_scene.h"
 
+namespace brivane {
+
 namespace {
 
 int DiscCount(double steps) {
@@ -92,3 +94,5 @@ TEST(SnowSceneColour, OpacityGivesAWhiteFlakeWithinTheAlphaChannel) {
 }
 
 }  // namespace
+
+}  // namespace brivane

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "params/integrate_motion.h"
+#include "params/slider_value.h"
 #include "render_fixture.h"
+
+namespace brivane {
 
 namespace render_test {
 namespace {
@@ -243,3 +246,5 @@ INSTANTIATE_TEST_SUITE_P(Steps, FrameOrderTest, ::testing::Values(1, 100));
 
 }  // namespace
 }  // namespace render_test
+
+}  // namespace brivane

@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
-#include "host/about_text.h"
+#include "entry/about_text.h"
 #include "hostsim/host.h"
 #include "plugin_fixture.h"
+
+namespace brivane {
 
 namespace {
 
@@ -113,3 +115,5 @@ TEST(About, FailingHostSprintfLeavesAWellDefinedMessage) {
 }
 
 }  // namespace
+
+}  // namespace brivane

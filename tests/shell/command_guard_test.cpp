@@ -1,5 +1,5 @@
 // The guard every command runs in turns whatever is thrown into a host code.
-#include "host/command_guard.h"
+#include "entry/command_guard.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+
+namespace brivane {
 
 namespace {
 
@@ -35,3 +37,5 @@ TEST(CommandGuard, MapsEachOutcomeToItsHostCode) {
 }
 
 }  // namespace
+
+}  // namespace brivane

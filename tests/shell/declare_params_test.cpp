@@ -1,13 +1,18 @@
 // Parameter setup through the real MainEntry: the seven slider records, byte
-// for byte, and a host that refuses one of them.
+// for byte, and a host that refuses one of them. The records are pinned here
+// in the host's raw numbers, and the slider table's decimals are checked
+// against them at compile time.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hostsim/host.h"
+#include "params/slider_table.h"
 #include "plugin_fixture.h"
 
 namespace {
@@ -20,7 +25,7 @@ struct ExpectedSlider {
   uint16_t displayFlags;
 };
 
-const ExpectedSlider kExpected[] = {
+constexpr ExpectedSlider kExpected[] = {
     {1, "Amount", 0x00000000, 0x7D000000, 0x00000000, 0x0FA00000, 0x03E80000, 1, 0},
     {2, "Speed", 0xFFE20000, 0x001E0000, 0x00003333, 0x00020000, 0x00010000, 2, 0},
     {3, "Amplitude", 0x00000000, 0x00320000, 0x00000000, 0x00050000, 0x00020000, 2, 0},
@@ -29,6 +34,27 @@ const ExpectedSlider kExpected[] = {
     {6, "Source Depth", 0x00000000, 0x00010000, 0x00000000, 0x00010000, 0x00010000, 1, 1},
     {7, "Opacity", 0x00000000, 0x00010000, 0x00000000, 0x00010000, 0x00008000, 1, 1},
 };
+
+// Each decimal of the table turns into exactly the raw number above:
+// 32000.0 into 0x7D000000, 0.1999969482421875 into 0x00003333, ...
+constexpr bool TableGivesTheseNumbers() {
+  if (brivane::kSliderCount != static_cast<int32_t>(std::size(kExpected))) return false;
+  for (size_t i = 0; i < std::size(kExpected); ++i) {
+    const brivane::SliderRow& row = brivane::kSliders[i];
+    const ExpectedSlider& e = kExpected[i];
+    if (row.index != e.paramId || std::string_view(row.name) != e.name ||
+        static_cast<uint32_t>(row.valid.min) != e.validMin || static_cast<uint32_t>(row.valid.max) != e.validMax ||
+        static_cast<uint32_t>(row.slider.min) != e.sliderMin ||
+        static_cast<uint32_t>(row.slider.max) != e.sliderMax ||
+        static_cast<uint32_t>(row.defaultValue) != e.defaultValue || row.precision != e.precision ||
+        row.display != e.displayFlags) {
+      return false;
+    }
+  }
+  return true;
+}
+static_assert(TableGivesTheseNumbers(), "the slider table no longer gives the numbers the host is told");
+static_assert(brivane::Fixed16(32000.0) == 0x7D000000);
 
 void Put32(uint8_t* at, uint32_t value) {
   for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));

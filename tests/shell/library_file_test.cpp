@@ -13,11 +13,13 @@
 #include <string>
 #include <vector>
 
-#include "host/property_list.h"
+#include "entry/property_list.h"
 #include "hostsim/host.h"
 #include "plugin_fixture.h"
 #include "property_walk.h"
 #include "run_program.h"
+
+namespace brivane {
 
 namespace {
 
@@ -108,3 +110,5 @@ TEST(LibraryFile, PropertiesTellWhatGlobalSetupAndRegistrationTell) {
 }
 
 }  // namespace
+
+}  // namespace brivane

@@ -1,10 +1,12 @@
 // The bounded copy of a slider's name into its 32-byte field.
-#include "params/declare_params.h"
+#include "params/slider_record.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+
+namespace brivane {
 
 namespace {
 
@@ -31,3 +33,5 @@ TEST(ParamName, KeepsAtMost31CharactersAndPadsWithNuls) {
 }
 
 }  // namespace
+
+}  // namespace brivane

@@ -1,14 +1,16 @@
 // The property list as the plug-in builds it at compile time: header, the 13
 // properties with their exact bytes, and the 4-byte stepping a reader needs.
-#include "host/property_list.h"
+#include "entry/property_list.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "host/plugin_facts.h"
+#include "abi/plugin_facts.h"
 #include "property_walk.h"
+
+namespace brivane {
 
 namespace {
 
@@ -91,3 +93,5 @@ TEST(PropertyList, RawLengthSteppingLosesItsPlaceAfterTheTwoByteProperty) {
 }
 
 }  // namespace
+
+}  // namespace brivane

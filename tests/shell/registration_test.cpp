@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "plugin_fixture.h"
 
 namespace {

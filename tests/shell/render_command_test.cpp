@@ -1,8 +1,10 @@
 // The render command's own part: the job it bundles for the driver.
-#include "host/render_command.h"
+#include "entry/render_command.h"
 
 #include <gtest/gtest.h>
 
+
+namespace brivane {
 
 namespace {
 
@@ -34,3 +36,5 @@ TEST(RenderCommand, JobCarriesTheCallsRecords) {
 }
 
 }  // namespace
+
+}  // namespace brivane

@@ -26,7 +26,7 @@
 #include "brivane_host/pixel_buffer.h"
 #include "brivane_host/plugin_library.h"
 #include "brivane_host/slider_source.h"
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 
 namespace brivane_host {
 

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "brivane_host/host_error.h"
 #include "brivane_host/zeroed_bytes.h"
 

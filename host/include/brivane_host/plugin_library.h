@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "brivane_host/host_error.h"
 
 namespace brivane_host {

@@ -9,7 +9,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "host/plugin_facts.h"
+#include "abi/plugin_facts.h"
+
+namespace brivane {
 
 inline constexpr uint32_t kPropertyVendor = FourCharCode("8BIM");
 inline constexpr size_t kPropertyListHeaderSize = 10;
@@ -145,3 +147,5 @@ constexpr std::array<uint8_t, Size> BuildPropertyList(const PropertyEntry (&entr
   }
   return out.bytes;
 }
+
+}  // namespace brivane

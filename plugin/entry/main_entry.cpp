@@ -1,13 +1,14 @@
 // MainEntry: routes each host command to the part of the effect that answers
 // it, inside the guard that keeps every exception from the host.
-#include "host/about_text.h"
-#include "host/command_guard.h"
-#include "host/exports.h"
-#include "host/global_setup.h"
-#include "host/render_command.h"
+#include "entry/about_text.h"
+#include "entry/command_guard.h"
+#include "entry/exports.h"
+#include "entry/global_setup.h"
+#include "entry/render_command.h"
 #include "params/declare_params.h"
 #include "params/motion_cache.h"
 
+namespace brivane {
 namespace {
 
 int32_t Dispatch(HostCommand command, HostInput* input, HostOutput* output, ParamRecord** params,
@@ -38,8 +39,9 @@ int32_t Dispatch(HostCommand command, HostInput* input, HostOutput* output, Para
 }
 
 }  // namespace
+}  // namespace brivane
 
 extern "C" int32_t MainEntry(HostCommand command, HostInput* input, HostOutput* output,
                              ParamRecord** params, PixelWorld* outputWorld, void* /*extra*/) {
-  return RunGuarded([&] { return Dispatch(command, input, output, params, outputWorld); });
+  return brivane::RunGuarded([&] { return brivane::Dispatch(command, input, output, params, outputWorld); });
 }

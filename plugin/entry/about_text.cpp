@@ -1,10 +1,12 @@
-#include "host/about_text.h"
+#include "entry/about_text.h"
 
 #include <array>
 #include <cstddef>
 #include <cstring>
 
-#include "host/plugin_facts.h"
+#include "abi/plugin_facts.h"
+
+namespace brivane {
 
 namespace {
 
@@ -56,3 +58,5 @@ int32_t ComposeAboutText(const HostInput& input, HostOutput& output) {
   input.utils->HostSprintf(output.message, "%s", composed);
   return kHostCodeOk;
 }
+
+}  // namespace brivane

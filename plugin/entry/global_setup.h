@@ -3,8 +3,12 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
+
+namespace brivane {
 
 // Writes version and ORs the capability flags into outFlags, keeping the bits
 // the host had set. Writes nothing else. Returns 0.
 int32_t AnswerGlobalSetup(HostOutput& output);
+
+}  // namespace brivane

@@ -6,8 +6,10 @@
 #include <array>
 #include <cstdint>
 
-#include "host/plugin_facts.h"
-#include "host/property_list_format.h"
+#include "abi/plugin_facts.h"
+#include "abi/property_list_format.h"
+
+namespace brivane {
 
 // The key of the reserved word that the host expects to find as 0.
 inline constexpr char kReservedWordKey[] = "eRSV";
@@ -31,3 +33,5 @@ static_assert(TextsFitTheirLengthByte(kPropertyTable));
 
 inline constexpr auto kPropertyListBytes =
     BuildPropertyList<PropertyListSize(kPropertyTable)>(kPropertyTable);
+
+}  // namespace brivane

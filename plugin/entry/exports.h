@@ -4,8 +4,8 @@
 
 #include <type_traits>
 
-#include "host/export_macros.h"
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
+#include "entry/export_macros.h"
 
 extern "C" {
 

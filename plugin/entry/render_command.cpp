@@ -1,6 +1,8 @@
-#include "host/render_command.h"
+#include "entry/render_command.h"
 
 #include "render/render_snow.h"
+
+namespace brivane {
 
 RenderJob MakeRenderJob(HostInput& input, HostOutput* output, ParamRecord** params,
                         PixelWorld* outputWorld) {
@@ -15,3 +17,5 @@ int32_t RunRenderCommand(HostInput& input, HostOutput* output, ParamRecord** par
   const RenderJob job = MakeRenderJob(input, output, params, outputWorld);
   return RenderSnow(job);
 }
+
+}  // namespace brivane

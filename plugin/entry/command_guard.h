@@ -5,7 +5,9 @@
 #include <exception>
 #include <new>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
+
+namespace brivane {
 
 // An exception that carries the host code the command should end with.
 // It holds no allocated text, so it can be thrown and caught without the heap
@@ -34,3 +36,5 @@ int32_t RunGuarded(Command&& command) noexcept {
     return kHostCodeInternal;
   }
 }
+
+}  // namespace brivane

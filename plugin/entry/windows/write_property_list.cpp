@@ -5,9 +5,10 @@
 //   write_property_list OUTPUT.bin
 #include <cstdio>
 
-#include "host/property_list.h"
+#include "entry/property_list.h"
 
 int main(int argc, char** argv) {
+  using brivane::kPropertyListBytes;
   if (argc != 2) {
     std::fprintf(stderr, "usage: write_property_list OUTPUT.bin\n");
     return 2;

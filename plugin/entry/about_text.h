@@ -3,7 +3,9 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
+
+namespace brivane {
 
 // The maker's line of the about text.
 inline constexpr char kCopyrightLine[] = "Copyright 2026 the Brivane developers.";
@@ -11,3 +13,5 @@ inline constexpr char kCopyrightLine[] = "Copyright 2026 the Brivane developers.
 // Writes the about text, followed by whatever the host left in message, into
 // message, cut to 255 characters. Sets no outFlags bit. Returns 0.
 int32_t ComposeAboutText(const HostInput& input, HostOutput& output);
+
+}  // namespace brivane

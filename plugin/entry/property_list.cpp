@@ -1,7 +1,9 @@
 // Places the property list in the library file. On ELF platforms it is an
 // allocated section named ".pipl", which the host (and binutils) read out of
 // the file; a Windows build writes the same bytes into its resource instead.
-#include "host/property_list.h"
+#include "entry/property_list.h"
+
+namespace brivane {
 
 #if defined(__ELF__)
 namespace {
@@ -11,3 +13,5 @@ __attribute__((section(".pipl"), used)) constexpr std::array<uint8_t, kPropertyL
 
 }  // namespace
 #endif
+
+}  // namespace brivane

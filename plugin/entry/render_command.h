@@ -4,8 +4,10 @@
 
 #include <cstdint>
 
-#include "host/host_abi.h"
+#include "abi/host_abi.h"
 #include "render/render_job.h"
+
+namespace brivane {
 
 // The job for one render call; highQuality is true exactly when quality is 1.
 RenderJob MakeRenderJob(HostInput& input, HostOutput* output, ParamRecord** params,
@@ -15,3 +17,5 @@ RenderJob MakeRenderJob(HostInput& input, HostOutput* output, ParamRecord** para
 // otherwise runs the render driver and returns its code unchanged.
 int32_t RunRenderCommand(HostInput& input, HostOutput* output, ParamRecord** params,
                          PixelWorld* outputWorld);
+
+}  // namespace brivane

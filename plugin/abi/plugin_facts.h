@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+namespace brivane {
+
 // A four-character code: the first character is the most significant byte.
 constexpr uint32_t FourCharCode(const char (&code)[5]) {
   return (static_cast<uint32_t>(static_cast<uint8_t>(code[0])) << 24) |
@@ -51,3 +53,5 @@ inline constexpr uint32_t kCapabilityFlags = kCapabilityReadsOtherTimes |
                                              kCapabilityChangesOverTime | kCapabilityObsolete |
                                              kCapabilityDeepColor;
 static_assert(kCapabilityFlags == 0x2200006);
+
+}  // namespace brivane

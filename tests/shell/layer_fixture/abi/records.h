@@ -1,0 +1,2 @@
+// Ground floor: includes nothing of ours.
+#pragma once
