@@ -301,6 +301,12 @@ class Case:
         if done.returncode != 0:
             raise Failed(f"gst-inspect-1.0 does not know brivane:\n{done.stdout}{done.stderr}")
         text = done.stdout
+        filename = re.search(r"Filename +(\S+)", text)
+        where = getattr(self, "plugin_dir", "/usr/")
+        # A merged /usr shows /lib for /usr/lib.
+        if filename is None or not os.path.realpath(filename.group(1)).startswith(where):
+            raise Failed(f"gst-inspect-1.0 brivane shows the element from elsewhere than {where}:\n{text}")
+        print(f"the element: {filename.group(1)}")
         blocks = dict(re.findall(r"\n  ([a-z-]+) +: (.*?)(?=\n  [a-z-]+ +: |\n\n|\Z)", text, re.S))
         # name: (meaning shown, range and default as gst-inspect prints them)
         expected = {
