@@ -1,6 +1,6 @@
 // The 16-bit conversions of one 1920 x 1080 frame of A,R,G,B words, in place
 // as the GStreamer element runs them around every ARGB64 render: into the
-// effect's scale and back, in the vector form it uses and word by word.
+// effect's scale and back, in each form (the element takes the widest).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -18,41 +18,30 @@ std::vector<uint16_t> Frame() {
   return words;
 }
 
-void BM_IntoEffectScale(benchmark::State& state) {
+void BM_IntoEffectScale(benchmark::State& state, brivane_host::SampleScaleForm form) {
+  if (!brivane_host::HasSampleScaleForm(form)) return state.SkipWithError("not on this processor");
   std::vector<uint16_t> words = Frame();
   for (auto _ : state) {
-    brivane_host::HostWordsFromSamples16(words.data(), words.data(), words.size());
+    brivane_host::HostWordsFromSamples16(form, words.data(), words.data(), words.size());
     benchmark::ClobberMemory();
   }
 }
 
-void BM_OutOfEffectScale(benchmark::State& state) {
+void BM_OutOfEffectScale(benchmark::State& state, brivane_host::SampleScaleForm form) {
+  if (!brivane_host::HasSampleScaleForm(form)) return state.SkipWithError("not on this processor");
   std::vector<uint16_t> words = Frame();
   for (auto _ : state) {
-    brivane_host::Samples16FromHostWords(words.data(), words.data(), words.size());
-    benchmark::ClobberMemory();
-  }
-}
-
-void BM_IntoEffectScaleWordByWord(benchmark::State& state) {
-  std::vector<uint16_t> words = Frame();
-  for (auto _ : state) {
-    for (uint16_t& word : words) word = brivane_host::HostWordFromSample16(word);
-    benchmark::ClobberMemory();
-  }
-}
-
-void BM_OutOfEffectScaleWordByWord(benchmark::State& state) {
-  std::vector<uint16_t> words = Frame();
-  for (auto _ : state) {
-    for (uint16_t& word : words) word = brivane_host::Sample16FromHostWord(word);
+    brivane_host::Samples16FromHostWords(form, words.data(), words.data(), words.size());
     benchmark::ClobberMemory();
   }
 }
 
 }  // namespace
 
-BENCHMARK(BM_IntoEffectScale)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OutOfEffectScale)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IntoEffectScaleWordByWord)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OutOfEffectScaleWordByWord)->Unit(benchmark::kMillisecond);
+using brivane_host::SampleScaleForm;
+BENCHMARK_CAPTURE(BM_IntoEffectScale, avx2, SampleScaleForm::kAvx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IntoEffectScale, sse2, SampleScaleForm::kSse2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_IntoEffectScale, word_by_word, SampleScaleForm::kWordByWord)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OutOfEffectScale, avx2, SampleScaleForm::kAvx2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OutOfEffectScale, sse2, SampleScaleForm::kSse2)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_OutOfEffectScale, word_by_word, SampleScaleForm::kWordByWord)->Unit(benchmark::kMillisecond);

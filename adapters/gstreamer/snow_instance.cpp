@@ -69,8 +69,7 @@ void CheckDeclarations(const brivane_host::Host& host, const std::string& path) 
 }
 
 // In place, row by row: the padding at each row's end stays as it is.
-template <class Convert>
-void ConvertRows(const FramePixels& pixels, Convert convert) {
+void ConvertRows(const FramePixels& pixels, void (*convert)(const uint16_t*, uint16_t*, size_t)) {
   const size_t words = static_cast<size_t>(pixels.width) * 4;
   for (int32_t y = 0; y < pixels.height; ++y) {
     auto* row = reinterpret_cast<uint16_t*>(static_cast<uint8_t*>(pixels.data) + int64_t{y} * pixels.stride);

@@ -23,9 +23,16 @@ constexpr uint16_t Sample16FromHostWord(uint16_t h) {
 }
 
 // The same over `count` words, `in` and `out` equal or not overlapping at
-// all; vector code where the machine has it, the same bits as the functions
+// all, in the widest form this processor has; the same bits as the functions
 // above for every word.
 void HostWordsFromSamples16(const uint16_t* in, uint16_t* out, size_t count);
 void Samples16FromHostWords(const uint16_t* in, uint16_t* out, size_t count);
+
+// The forms those choose from, for the tests and benchmarks that hold each
+// against the functions above. A form the processor lacks is not run.
+enum class SampleScaleForm { kWordByWord, kSse2, kAvx2 };
+bool HasSampleScaleForm(SampleScaleForm form);
+void HostWordsFromSamples16(SampleScaleForm form, const uint16_t* in, uint16_t* out, size_t count);
+void Samples16FromHostWords(SampleScaleForm form, const uint16_t* in, uint16_t* out, size_t count);
 
 }  // namespace brivane_host
