@@ -8,8 +8,9 @@
 set -euo pipefail
 
 # Building and running: the compiler and build tools, the libraries the
-# command links, ffmpeg for video in and out, and frei0r's header for the
-# filter. openimageio-tools: OpenImageIO's CMake files check for its programs.
+# command links, ffmpeg for video in and out, frei0r's header for the
+# filter, and GStreamer's development files for the element (its check
+# library, in libgstreamer1.0-dev, drives the element's tests). openimageio-tools: OpenImageIO's CMake files check for its programs.
 # dpkg-shlibdeps (dpkg-dev, with build-essential) fills the package's Depends.
 build_packages=(
   build-essential
@@ -21,6 +22,8 @@ build_packages=(
   libssl-dev
   ffmpeg
   frei0r-plugins-dev
+  libgstreamer1.0-dev
+  libgstreamer-plugins-base1.0-dev
 )
 
 # The tests, the benchmarks, the Windows build and the fuzzers.
@@ -37,7 +40,8 @@ test_packages=(
   libstb-dev
   wine64
   python3-pefile
-  # the frei0r filter in the real hosts
+  # the frei0r filter and the GStreamer element in the real hosts
+  # (gst-launch-1.0, videotestsrc, rawvideoparse, videoconvert)
   python3
   melt
   gstreamer1.0-tools
