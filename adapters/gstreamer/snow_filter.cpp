@@ -37,7 +37,7 @@ struct ElementState final : brivane_gst::SliderTimeline {
   std::optional<brivane_gst::FrameRate> rate;
   std::vector<double> values;
   std::array<GstControlBinding*, brivane::kSliderCount> bindings{};  // the frame's animated sliders
-  bool refusedRate = false;  // said once: set_info is asked again with every buffer
+  bool refusedRate = false;  // said once: after a refusal each buffer brings the caps again
   bool warnedUntimed = false;
   bool warnedTooLate = false;
 
@@ -125,7 +125,7 @@ void Finalize(GObject* object) {
 gboolean Start(GstBaseTransform* transform) {
   ElementState& state = *Self(transform)->state;
   try {
-    state.instance = std::make_unique<brivane_gst::SnowInstance>();
+    state.instance = std::make_unique<brivane_gst::SnowInstance>(brivane_gst::ElementLibrary());
   } catch (const std::exception& error) {
     GST_ELEMENT_ERROR(transform, LIBRARY, INIT, ("%s", error.what()), (nullptr));
     return FALSE;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "brivane_host/host.h"
 #include "brivane_host/keyframes.h"
@@ -32,27 +33,6 @@ std::string PluginMessage(const HostOutput& output) {
 void Check(int32_t code, const std::string& what, const brivane_host::Host& host) {
   if (code != 0) throw SnowError("the plug-in failed " + what + " with code " + std::to_string(code) +
                                  PluginMessage(host.output()));
-}
-
-// The library, loaded once for every instance in the process: a second
-// element reports the same cause as the first.
-struct LoadedLibrary {
-  std::shared_ptr<const brivane_host::PluginLibrary> library;
-  std::string failure;
-};
-
-const LoadedLibrary& ProcessLibrary() {
-  static LoadedLibrary loaded;
-  static std::once_flag once;
-  std::call_once(once, [] {
-    const std::string path = LibraryBesideElement();
-    try {
-      loaded.library = std::make_shared<const brivane_host::PluginLibrary>(path);
-    } catch (const std::exception& error) {
-      loaded.failure = error.what();
-    }
-  });
-  return loaded;
 }
 
 // The properties were made from the slider table: a library that declares
@@ -91,10 +71,27 @@ std::string LibraryBesideElement() {
   return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + name;
 }
 
-SnowInstance::SnowInstance() {
-  const LoadedLibrary& loaded = ProcessLibrary();
+std::shared_ptr<const brivane_host::PluginLibrary> ElementLibrary() {
+  struct Loaded {
+    std::shared_ptr<const brivane_host::PluginLibrary> library;
+    std::string failure;
+  };
+  static Loaded loaded;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    try {
+      loaded.library = std::make_shared<const brivane_host::PluginLibrary>(LibraryBesideElement());
+    } catch (const std::exception& error) {
+      loaded.failure = error.what();
+    }
+  });
   if (!loaded.library) throw SnowError(loaded.failure);
-  library_ = loaded.library;
+  return loaded.library;
+}
+
+SnowInstance::SnowInstance(std::shared_ptr<const brivane_host::PluginLibrary> library)
+    : library_(std::move(library)) {
+  if (!library_) throw SnowError("internal error: an instance without a library");
   try {
     host_ = std::make_unique<brivane_host::Host>(*library_);
     Check(host_->GlobalSetup(), "global setup", *host_);

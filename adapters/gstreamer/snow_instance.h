@@ -59,13 +59,19 @@ struct FramePixels {
 // scanner off the effect's copy.
 std::string LibraryBesideElement();
 
+// The library beside the element, loaded at the first call and kept for
+// the process: every element drives the same one, and a second element
+// meets the same failure as the first. Throws SnowError naming the file and
+// the cause.
+std::shared_ptr<const brivane_host::PluginLibrary> ElementLibrary();
+
 class SnowInstance {
  public:
-  // Loads the library beside the element (once per process) and sets an
-  // instance up: global, parameter and sequence setup. Throws SnowError
-  // naming the library and the cause, or a library that declares other
-  // sliders than the element was built with.
-  SnowInstance();
+  // Sets an instance of the effect up on `library` as a host does: global,
+  // parameter and sequence setup. Throws SnowError naming the step and the
+  // cause, or a library that declares other sliders than the element was
+  // built with.
+  explicit SnowInstance(std::shared_ptr<const brivane_host::PluginLibrary> library);
   ~SnowInstance();
   SnowInstance(const SnowInstance&) = delete;
   SnowInstance& operator=(const SnowInstance&) = delete;

@@ -2,7 +2,7 @@
 """The GStreamer element `brivane` in gst-launch-1.0 and gst-inspect-1.0, headless.
 
 Each frame case draws snow over a plate this script makes (ARGB, or ARGB64
-with every 16-bit value in use) and compares every frame byte for byte with
+with 16-bit words all over the range) and compares every frame byte for byte with
 `brivane render --input <the plate as PNG files>` at the caps' rate: 8-bit
 frames by `--checksum` (the element's ARGB bytes are the command's canonical
 bytes), 16-bit frames against the 16-bit PNG files the command writes.
@@ -18,41 +18,16 @@ import os
 import re
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 import zlib
 
-SKIP = 77
-TIMEOUT = 240
+# The real-host helpers the frei0r filter's host tests use: skipping,
+# failing, and running a program without a shell.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "frei0r"))
+from host_frames_test import SKIP, Failed, Skipped, need, run  # noqa: E402
+
 WIDTH, HEIGHT = 160, 96
-
-
-class Failed(Exception):
-    pass
-
-
-class Skipped(Exception):
-    pass
-
-
-def need(program):
-    path = shutil.which(program)
-    if path is None:
-        raise Skipped(f"{program} is not installed (scripts/setup.sh --test installs it)")
-    return path
-
-
-def run(args, env, cwd, expect_ok=True):
-    """Runs a program (a list of arguments, no shell) and returns it finished."""
-    try:
-        done = subprocess.run(args, env=env, cwd=cwd, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                              timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        raise Failed(f"{args[0]} did not finish within {TIMEOUT} s: {' '.join(args)}")
-    if expect_ok and done.returncode != 0:
-        raise Failed(f"{' '.join(args)} exited {done.returncode}:\n{done.stdout[-2000:]}{done.stderr[-2000:]}")
-    return done
 
 
 # --- Plates and PNG files ----------------------------------------------
@@ -60,7 +35,7 @@ def run(args, env, cwd, expect_ok=True):
 def plate_frames(frames, deep):
     """Raw ARGB (8-bit) or ARGB64 (16-bit native words) frames: straight alpha
     that varies on the right half, colours that move from frame to frame and,
-    at 16 bits, words that reach every value rather than multiples of 257."""
+    at 16 bits, words spread over the whole range, odd and even, not multiples of 257."""
     out = []
     for n in range(frames):
         words = []
