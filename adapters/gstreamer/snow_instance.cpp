@@ -145,7 +145,10 @@ void SnowInstance::Render(FramePlace place, const FramePixels& pixels, const std
   timing.timeScale = format_.rate.timeScale;
   timing.pixelAspect = {format_.pixelAspectNum, format_.pixelAspectDen};
   for (size_t i = 0; i < properties.size(); ++i) {
-    if (properties[i].kind == PropertyKind::kShutterAngle) timing.shutterAngle = brivane_host::RawFromValue(values_[i] / 360.0);
+    // Degrees as --shutter-angle takes them: a whole turn is one frame.
+    if (properties[i].kind == PropertyKind::kShutterAngle) {
+      timing.shutterAngle = brivane_host::RawFromValue(values_[i] / 360.0);
+    }
     if (properties[i].kind == PropertyKind::kQuality) timing.quality = values_[i] >= 0.5 ? 1 : 0;
   }
 

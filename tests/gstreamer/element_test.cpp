@@ -119,7 +119,8 @@ class ElementTest : public ::testing::Test {
       const std::string raw = dir / "plate.raw";
       std::ofstream plateFile(raw, std::ios::binary);
       for (int64_t k = a; k <= b; ++k) {
-        plateFile.write(reinterpret_cast<const char*>(SourceFrame(k).data()), static_cast<std::streamsize>(kFrameBytes));
+        const std::vector<uint8_t> picture = SourceFrame(k);
+        plateFile.write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
       }
       plateFile.close();
       const std::string plate = dir / "plate.%07d.png";

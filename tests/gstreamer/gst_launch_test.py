@@ -329,7 +329,8 @@ class Case:
         done = self.gst("videotestsrc", "num-buffers=2", "!", "video/x-raw,format=ARGB,framerate=25/1", "!",
                         "brivane", "!", "fakesink", expect_ok=False, env=env)
         beside = os.path.join(alone, "brivane")
-        said = [line for line in (done.stdout + done.stderr).splitlines() if line.startswith("ERROR") and beside in line]
+        said = [line for line in (done.stdout + done.stderr).splitlines()
+                if line.startswith("ERROR") and beside in line]
         if done.returncode == 0 or len(said) != 1:
             raise Failed(f"without its library: exit {done.returncode}, expected one error naming {beside}:\n"
                          f"{done.stdout}{done.stderr}")

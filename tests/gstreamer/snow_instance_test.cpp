@@ -151,7 +151,9 @@ class KeyedSpeed final : public SliderTimeline {
     for (int i = 0; i < 2; ++i) {
       const Key& a = keys[i];
       const Key& b = keys[i + 1];
-      if (frame > a.frame && frame < b.frame) *value = a.value + (b.value - a.value) * ((frame - a.frame) / (b.frame - a.frame));
+      if (frame > a.frame && frame < b.frame) {
+        *value = a.value + (b.value - a.value) * ((frame - a.frame) / (b.frame - a.frame));
+      }
       if (frame == b.frame) *value = b.value;
     }
     return true;

@@ -44,7 +44,8 @@ TEST(StreamClock, EachFrameTimeGStreamerGivesIsThatFrame) {
   for (const FrameRate rate : kRates) {
     for (const int64_t k : {int64_t{0}, int64_t{1}, int64_t{2}, int64_t{3}, int64_t{1000}, int64_t{86399},
                             LastPlaceableFrame(rate) / 2, LastPlaceableFrame(rate)}) {
-      for (const uint64_t time : {GstFrameTime(k, rate), k <= 100000 ? SummedFrameTime(k, rate) : GstFrameTime(k, rate)}) {
+      const uint64_t summed = k <= 100000 ? SummedFrameTime(k, rate) : GstFrameTime(k, rate);
+      for (const uint64_t time : {GstFrameTime(k, rate), summed}) {
         const std::optional<FramePlace> place = PlaceStreamTime(time, rate);
         ASSERT_TRUE(place) << k << " at " << rate.timeScale << "/" << rate.frameDuration;
         EXPECT_EQ(place->frame, k) << time << " at " << rate.timeScale << "/" << rate.frameDuration;
