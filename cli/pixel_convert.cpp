@@ -6,6 +6,7 @@
 #include <string>
 
 #include "abi/pixel_depth.h"
+#include "brivane_host/sample_scale16.h"
 #include "cli_error.h"
 
 namespace brivane_cli {
@@ -41,7 +42,7 @@ uint32_t FromUInt8(uint32_t v) {
 template <class D>
 uint32_t FromUInt16(uint32_t v) {
   if constexpr (D::kFull == 255) return (v * 255u + 32767u) / 65535u;
-  else return (v * 32768u + 32767u) / 65535u;
+  else return brivane_host::HostWordFromSample16(static_cast<uint16_t>(v));
 }
 template <class D>
 uint32_t FromFloat(float sample) {
@@ -112,10 +113,7 @@ uint32_t OverBlack(uint32_t colour, uint32_t alpha) {
 }
 
 // A host 16-bit word as a 16-bit file sample; words above full scale saturate.
-uint16_t FileSample16(uint32_t h) {
-  const uint64_t v = (uint64_t{h} * 65535u + 16384u) / 32768u;
-  return static_cast<uint16_t>(std::min<uint64_t>(v, 65535u));
-}
+uint16_t FileSample16(uint32_t h) { return brivane_host::Sample16FromHostWord(static_cast<uint16_t>(h)); }
 
 template <class D>
 uint8_t VideoSample(uint32_t h) {

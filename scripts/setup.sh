@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the project needs, when they are missing.
 #
-#   ./scripts/setup.sh          what building and running need (./scripts/demo.sh)
-#   ./scripts/setup.sh --test   that, and what the tests add (./scripts/test.sh)
+#   ./scripts/setup.sh            what building and running the command need (./scripts/demo.sh)
+#   ./scripts/setup.sh --package  that, and what the native MLT and GStreamer adapters
+#                                 build with (./scripts/package.sh: the package holds them)
+#   ./scripts/setup.sh --test     all of that, and what the tests add (./scripts/test.sh)
 #
 # Safe to run repeatedly: it only calls apt-get when something is absent.
 set -euo pipefail
 
 # Building and running: the compiler and build tools, the libraries the
-# command links, ffmpeg for video in and out, and frei0r's header for the
+# command links, ffmpeg for video in and out, frei0r's header for the
 # filter. openimageio-tools: OpenImageIO's CMake files check for its programs.
 # dpkg-shlibdeps (dpkg-dev, with build-essential) fills the package's Depends.
 build_packages=(
@@ -26,6 +28,15 @@ build_packages=(
   pkg-config
 )
 
+# The native adapters, each built only where its host's development files
+# are (the demo needs neither): MLT's, and GStreamer's (its check library, in
+# libgstreamer1.0-dev, also drives the element's tests).
+adapter_packages=(
+  libmlt-dev
+  libgstreamer1.0-dev
+  libgstreamer-plugins-base1.0-dev
+)
+
 # The tests, the benchmarks, the Windows build and the fuzzers.
 test_packages=(
   # GoogleTest (its sources too, for the Windows build) and Google Benchmark
@@ -40,14 +51,13 @@ test_packages=(
   libstb-dev
   wine64
   python3-pefile
-  # the frei0r filter in the real hosts, beside the stock filters
+  # the frei0r filter, the MLT filter and the GStreamer element in the real
+  # hosts (gst-launch-1.0, videotestsrc, rawvideoparse, videoconvert)
   python3
   frei0r-plugins
   melt
-  # the native MLT filter (found through pkg-config), and the editors
-  # whose projects and descriptions the tests check (Shotcut under Xvfb)
-  pkg-config
-  libmlt-dev
+  # the editors whose projects and descriptions the tests check (Shotcut
+  # under Xvfb)
   kdenlive
   shotcut
   xvfb
@@ -73,8 +83,9 @@ test_packages=(
 packages=("${build_packages[@]}")
 case "${1:-}" in
   "") ;;
-  --test) packages+=("${test_packages[@]}") ;;
-  *) echo "usage: $0 [--test]" >&2; exit 2 ;;
+  --package) packages+=("${adapter_packages[@]}") ;;
+  --test) packages+=("${adapter_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: $0 [--package|--test]" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -47,7 +47,7 @@ std::string DeclarationMismatch(const std::string& path, const brivane_host::Hos
   for (const brivane::SliderRow& row : brivane::kSliders) {
     ParamRecord expected;
     brivane::FillSliderRecord(row, expected);
-    if (!SameDeclaration(declared[static_cast<size_t>(row.index - 1)], expected)) {
+    if (!SameDeclaration(declared[static_cast<size_t>(row.index) - 1], expected)) {
       return "plug-in '" + path + "' declares slider " + std::to_string(row.index) +
              " otherwise than this filter was built for ('" + row.name + "')";
     }

@@ -93,6 +93,14 @@ if [ -e "$build/lib/mlt-7/libmltbrivane.so" ]; then
   native_mlt_folders="|^/usr/lib/[^/]+/(mlt-7/(brivane/)?)?\$|^$mlt_modules/|^/usr/share/shotcut/(qml/(filters/)?)?\$|^/usr/share/shotcut/qml/filters/brivane/"
 fi
 
+# The GStreamer element, where the build has it (Debian's libgstreamer1.0-dev).
+gst_files="" gst_folders=""
+if [ -e "$build/bin/gstreamer-1.0/libgstbrivane.so" ]; then
+  gst_files="/usr/lib/x86_64-linux-gnu/gstreamer-1.0/libgstbrivane.so
+    /usr/lib/x86_64-linux-gnu/gstreamer-1.0/brivane/libbrivane.so.2"
+  gst_folders="|^/usr/lib/[^/]+/\$|^/usr/lib/x86_64-linux-gnu/gstreamer-1.0/"
+fi
+
 # The files, where the hosts look; nothing anywhere else.
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 ($7 == "->" ? " -> " $8 : "") }' | sed 's|^\./|/|')
 for expected in \
@@ -101,15 +109,15 @@ for expected in \
   /usr/lib/frei0r-1/brivane.so /usr/lib/frei0r-1/brivane/libbrivane.so \
   /usr/share/mlt-7/frei0r/filter_frei0r.brivane.yml /usr/share/kdenlive/effects/frei0r_brivane.xml \
   /usr/share/man/man1/brivane.1.gz /usr/share/doc/brivane/README.md /usr/share/doc/brivane/copyright \
-  $native_mlt_files; do
+  $native_mlt_files $gst_files; do
   grep -qxF "$expected" <<<"$contents" || fail "the package lacks $expected:
 $contents"
 done
-stray=$(grep -vE '^/usr/((bin|lib|share|share/doc|share/man|share/mlt-7|share/kdenlive)/)?$|^/usr/bin/brivane |^/usr/lib/(brivane|frei0r-1)/|^/usr/share/(doc/brivane|man/man1|mlt-7/frei0r|kdenlive/effects)/'"$native_mlt_folders" <<<"$contents" || true)
+stray=$(grep -vE '^/usr/((bin|lib|share|share/doc|share/man|share/mlt-7|share/kdenlive)/)?$|^/usr/bin/brivane |^/usr/lib/(brivane|frei0r-1)/|^/usr/share/(doc/brivane|man/man1|mlt-7/frei0r|kdenlive/effects)/'"$native_mlt_folders$gst_folders" <<<"$contents" || true)
 [ -z "$stray" ] || fail "files outside the expected folders: $stray"
 cmp -s "$work/root/usr/share/man/man1/brivane.1.gz" "$build/share/man/man1/brivane.1.gz" ||
   fail "the packaged manual page is not the build's"
-echo "the package holds the command, the filter, the descriptions, the manual page and the documents"
+echo "the package holds the command, the filter, the GStreamer element, the descriptions, the manual page and the documents"
 
 # --- Installed -----------------------------------------------------------
 [ "$(id -u)" -eq 0 ] || skip "not root: the package was built and checked but not installed (dpkg -i needs root)"
@@ -152,6 +160,17 @@ for host_case in ffmpeg_25 melt_query gst_inspect; do
     0) sed 's/^/  /' "$work/$host_case.log" ;;
     77) echo "  $host_case: $(tail -1 "$work/$host_case.log")" ;;
     *) fail "$host_case with the installed filter: $(cat "$work/$host_case.log")" ;;
+  esac
+done
+# The GStreamer element from GStreamer's own folder.
+for element_case in ${gst_files:+inspect argb}; do
+  status=0
+  env -u GST_PLUGIN_PATH HOME="$work" python3 "$(dirname "$host_frames_test")/../gstreamer/gst_launch_test.py" \
+    "$element_case" --installed --brivane /usr/bin/brivane >"$work/gst-$element_case.log" 2>&1 || status=$?
+  case $status in
+    0) sed 's/^/  /' "$work/gst-$element_case.log" ;;
+    77) echo "  gst $element_case: $(tail -1 "$work/gst-$element_case.log")" ;;
+    *) fail "the installed GStreamer element, $element_case: $(cat "$work/gst-$element_case.log")" ;;
   esac
 done
 

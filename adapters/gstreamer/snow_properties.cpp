@@ -1,0 +1,73 @@
+#include "snow_properties.h"
+
+#include <cctype>
+#include <cstdio>
+
+#include "params/slider_table.h"
+
+namespace brivane_gst {
+
+namespace {
+
+double Real(int32_t fixed16) { return static_cast<double>(fixed16) / 65536.0; }
+
+std::string Number(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
+std::vector<SnowProperty> BuildProperties() {
+  std::vector<SnowProperty> properties;
+  for (const brivane::SliderRow& row : brivane::kSliders) {
+    SnowProperty property;
+    property.kind = PropertyKind::kSlider;
+    property.sliderIndex = row.index;
+    property.name = PropertyName(row.name);
+    property.nick = row.name;
+    property.blurb = std::string(row.unitPhrase) + ". Usual range " + Number(Real(row.slider.min)) + " to " +
+                     Number(Real(row.slider.max));
+    if (row.integrated) property.blurb += "; summed over every earlier frame, so its keyframes count from time 0";
+    property.minimum = Real(row.valid.min);
+    property.maximum = Real(row.valid.max);
+    property.defaultValue = Real(row.defaultValue);
+    properties.push_back(std::move(property));
+  }
+  SnowProperty shutter;
+  shutter.kind = PropertyKind::kShutterAngle;
+  shutter.name = "shutter-angle";
+  shutter.nick = "Shutter Angle";
+  shutter.blurb = "Motion blur: the shutter in degrees, 360 streaks each flake over one whole frame of motion, 0 draws "
+                  "none";
+  shutter.minimum = -kMaxShutterDegrees;
+  shutter.maximum = kMaxShutterDegrees;
+  properties.push_back(std::move(shutter));
+
+  SnowProperty quality;
+  quality.kind = PropertyKind::kQuality;
+  quality.name = "quality";
+  quality.nick = "Quality";
+  quality.blurb = "high draws motion streaks with half as many discs again as draft";
+  quality.minimum = 0.0;
+  quality.maximum = 1.0;
+  quality.defaultValue = 1.0;
+  properties.push_back(std::move(quality));
+  return properties;
+}
+
+}  // namespace
+
+std::string PropertyName(const char* sliderName) {
+  std::string name;
+  for (const char* c = sliderName; *c != '\0'; ++c) {
+    name += *c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  }
+  return name;
+}
+
+const std::vector<SnowProperty>& SnowProperties() {
+  static const std::vector<SnowProperty> properties = BuildProperties();
+  return properties;
+}
+
+}  // namespace brivane_gst
