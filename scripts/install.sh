@@ -109,7 +109,7 @@ if [ "$action" = uninstall ]; then
   done
   remove_empty_folders "${made[@]}"
   say "removed $removed files and links"
-  [ "$kept" -eq 0 ] || fail "$kept changed files left in place (see above)"
+  [ "$kept" -eq 0 ] || fail "left in place: $kept, named above"
   exit 0
 fi
 

@@ -32,6 +32,16 @@ copy_kind() {
   esac
 }
 
+# Whether FOLDER is one of the folders given.
+one_of() {
+  local folder=$1 other
+  shift
+  for other in "$@"; do
+    [ "$(readlink -m "$folder")" != "$(readlink -m "$other")" ] || return 0
+  done
+  return 1
+}
+
 # The first FOLDER/FILE of the folders given that exists.
 first_copy() {
   local file=$1 folder
@@ -96,7 +106,7 @@ report_frei0r() {
     loaded_by ffmpeg "$ffmpeg" "FREI0R_PATH, then its own folders"
     loaded_by "melt and GStreamer" "$melt" "FREI0R_PATH instead of their own folders"
   fi
-  [ -z "$extra" ] || [ -z "$(first_copy "$file" "$extra")" ] ||
+  [ -z "$extra" ] || [ -z "$(first_copy "$file" "$extra")" ] || one_of "$extra" "${defaults[@]}" ||
     echo "  for the copy in $(shown "$extra"): export FREI0R_PATH=$extra:/usr/lib/frei0r-1"
 }
 
@@ -113,7 +123,7 @@ report_mlt() {
   loaded_by "melt, Kdenlive and Shotcut" "$loaded" "$why"
   for folder in "${user_mlt_modules:-}" "$extra"; do
     [ -n "$folder" ] && [ -f "$folder/$file" ] || continue
-    [ "$(readlink -m "${MLT_REPOSITORY:-/nonexistent}")" != "$(readlink -m "$folder")" ] || continue
+    ! one_of "$folder" "${MLT_REPOSITORY:-/nonexistent}" "$mlt_modules" || continue
     echo "  for $(copy_kind "$folder/$file"): export MLT_REPOSITORY=$folder (add the line to your shell profile, ~/.profile, and log in again)"
   done
   # Kdenlive reads every effects folder, the last one read winning, and
@@ -124,7 +134,7 @@ report_mlt() {
   done
   echo "  Kdenlive's description: $(if [ -n "$description" ]; then shown "$description"; else echo none; fi)" \
     "(Kdenlive reads /usr/share, /usr/local/share and ~/.local/share, and lists the filter where MLT loads it)"
-  if [ -n "$extra" ] && [ -f "$prefix/share/kdenlive/effects/brivane.xml" ]; then
+  if [ -n "$extra" ] && [ -f "$prefix/share/kdenlive/effects/brivane.xml" ] && ! one_of "$prefix" /usr /usr/local; then
     echo "  for Kdenlive to read the description in $(shown "$prefix/share"): export XDG_DATA_DIRS=$prefix/share:/usr/local/share:/usr/share"
   fi
   if [ -f "$shotcut_share/qml/filters/brivane/meta_brivane.qml" ]; then
@@ -143,7 +153,7 @@ report_gstreamer() {
   loaded=$(first_copy "$file" "${listed[@]}" "${data_home:+$data_home/gstreamer-1.0/plugins}" "$gst_plugins")
   loaded_by "GStreamer's programs" "$loaded" \
     "$([ ${#listed[@]} -gt 0 ] && echo "GST_PLUGIN_PATH first" || echo "the user's folder comes before GStreamer's own")"
-  [ -z "$extra" ] || [ -z "$(first_copy "$file" "$extra")" ] ||
+  [ -z "$extra" ] || [ -z "$(first_copy "$file" "$extra")" ] || one_of "$extra" "$gst_plugins" ||
     echo "  for the copy in $(shown "$extra"): export GST_PLUGIN_PATH=$extra"
 }
 

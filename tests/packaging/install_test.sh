@@ -154,7 +154,7 @@ fi
 echo "<!-- edited -->" >>"$home/.local/share/kdenlive/effects/frei0r_brivane.xml"
 if run --user --uninstall; then fail "--uninstall succeeded with a changed file left"; fi
 grep -q "frei0r_brivane.xml changed since it was installed: left in place" "$log" || fail "the changed file was not named: $(cat "$log")"
-[ "$(tail -1 "$log")" = "install: error: 1 changed files left in place (see above)" ] || fail "the uninstall ended with: $(tail -1 "$log")"
+[ "$(tail -1 "$log")" = "install: error: left in place: 1, named above" ] || fail "the uninstall ended with: $(tail -1 "$log")"
 left=$(cd "$home" && find . -type f | sort)
 [ "$left" = "$(printf './.local/share/kdenlive/effects/frei0r_brivane.xml\n./.profile')" ] ||
   fail "after --user --uninstall the home holds: $left"
