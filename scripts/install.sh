@@ -143,6 +143,8 @@ done
 # place is taken: one "file SOURCE" or "link TARGET" per destination.
 declare -A plan_of=() said=()
 for name in "${installing[@]}"; do
+  odd=$(find "$staging/$name" -not -type f -not -type d -print -quit)
+  [ -z "$odd" ] || fail "the packaging rules install ${odd#"$staging/$name/"}, which is not a file: this script installs files only"
   plan=
   while IFS= read -r -d '' staged; do
     rel=${staged#"$staging/$name/"}
