@@ -60,9 +60,11 @@ check_mlt() {
 # The GStreamer element in FOLDER, found there by gst-inspect-1.0 (the
 # environment's GST_PLUGIN_PATH, or none, decides where it looks).
 check_gstreamer() {
-  local folder=$1 what=$2 text
+  local folder=$1 what=$2 text got
   text=$(gst-inspect-1.0 brivane 2>&1) || fail "$what: gst-inspect-1.0 does not know brivane: $text"
-  grep -q "Filename *$folder/libgstbrivane.so" <<<"$text" ||
-    fail "$what: gst-inspect-1.0 brivane is not from $folder: $(grep Filename <<<"$text")"
+  # GStreamer names its own folder as /lib, the same as /usr/lib here.
+  got=$(sed -n 's/^ *Filename *//p' <<<"$text")
+  [ "$(readlink -f "$got")" = "$(readlink -f "$folder/libgstbrivane.so")" ] ||
+    fail "$what: gst-inspect-1.0 brivane is from '$got', not $folder"
   echo "$what: gst-inspect-1.0 finds the element in $folder"
 }
