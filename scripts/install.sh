@@ -182,9 +182,9 @@ for name in "${installing[@]}"; do
   done <<<"${plan_of[$name]}"
 done
 
-# Puts SOURCE (a file, or with --link a link's target) at TARGET through a
-# new name beside it, so that a host running meanwhile sees the old file or
-# the new one, never half of one.
+# Puts SOURCE (a file, or for a link its target) at TARGET through a new
+# name beside it, so that a host running meanwhile sees the old file or the
+# new one, never half of one.
 put() {
   local how=$1 source=$2 target=$3
   partial=$(mktemp -u -- "$(dirname "$target")/.brivane-install.XXXXXX")
@@ -228,7 +228,12 @@ for name in "${installing[@]}"; do
   stale=$(grep -E '^(file|link) ' <<<"$old" | while IFS= read -r line; do
     grep -qxF -- "$(entry_path "$line")" <(cut -d' ' -f3- <<<"$entries") || printf '%s\n' "$line"
   done || true)
-  [ -z "$stale" ] || remove_entries "$stale"
+  if [ -n "$stale" ]; then
+    remove_entries "$stale"
+    mapfile -t made < <(sed -n 's/^dir //p' <<<"$folders")
+    remove_empty_folders "${made[@]}"
+    folders=$(while IFS= read -r line; do [ ! -d "${line#dir }" ] || printf '%s\n' "$line"; done <<<"$folders")
+  fi
   write_manifest "$manifest" "$entries$kept_lines$folders"
 done
 

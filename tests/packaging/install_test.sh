@@ -134,19 +134,22 @@ grep -qF "copies: $prefix/lib/frei0r-1/brivane.so (the copy in $prefix/lib/frei0
 echo "--status lists the prefix's copy and the user's, and names the one FREI0R_PATH makes the hosts load"
 
 # An older install's leftovers go when installing again: a file this build
-# no longer has, and the link to a module MLT no longer has.
+# no longer has, in a folder of its own, and the link to a module MLT no
+# longer has.
 if has_manifest "$manifests" mlt; then
-  echo old >"$user_modules/brivane/old.txt"
+  mkdir "$user_modules/older"
+  echo old >"$user_modules/older/old.txt"
   ln -s "/usr/lib/$multiarch/mlt-7/libmltgone.so" "$user_modules/libmltgone.so"
   {
-    echo "file $(sha256sum <"$user_modules/brivane/old.txt" | cut -d' ' -f1) $user_modules/brivane/old.txt"
+    echo "file $(sha256sum <"$user_modules/older/old.txt" | cut -d' ' -f1) $user_modules/older/old.txt"
     echo "link $(printf '%s' "/usr/lib/$multiarch/mlt-7/libmltgone.so" | sha256sum | cut -d' ' -f1) $user_modules/libmltgone.so"
+    echo "dir $user_modules/older"
   } >>"$manifests/mlt-install-manifest.txt"
   run --user || fail "--user install over an older one: $(cat "$log")"
-  [ ! -e "$user_modules/brivane/old.txt" ] && [ ! -L "$user_modules/libmltgone.so" ] ||
+  [ ! -e "$user_modules/older" ] && [ ! -L "$user_modules/libmltgone.so" ] ||
     fail "installing again left what only the older install had"
-  ! grep -qE 'old.txt|libmltgone' "$manifests/mlt-install-manifest.txt" || fail "the manifest still lists the older install's leftovers"
-  echo "installing again removed the older install's file and its link to a module MLT no longer has"
+  ! grep -qE 'older|libmltgone' "$manifests/mlt-install-manifest.txt" || fail "the manifest still lists the older install's leftovers"
+  echo "installing again removed the older install's file, its folder and its link to a module MLT no longer has"
 fi
 
 # --- Uninstall -------------------------------------------------------------
