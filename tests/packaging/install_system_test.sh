@@ -9,13 +9,16 @@
 #   - the uninstalls leave the layer with no file in it;
 #   - a file a Debian package took over is never removed nor overwritten.
 #
-#   install_system_test.sh SOURCE BUILD
+#   install_system_test.sh SOURCE BUILD SANITIZED
 # Exit 0 passed, 1 failed, 77 skipped (the reason on stdout).
 set -euo pipefail
-source_dir=$1 build=$2
+source_dir=$1 build=$2 sanitized=${3:-0}
 source "$(dirname "$0")/install_checks.sh"
 install=$source_dir/scripts/install.sh
 
+case $sanitized in 0 | "" | OFF | FALSE) ;; *)
+  skip "sanitizer build: its filters cannot load into the hosts, which this test runs" ;;
+esac
 [ -f "$build/bin/frei0r-1/brivane.so" ] || skip "the frei0r filter was not built (frei0r-plugins-dev)"
 [ "$(id -u)" -eq 0 ] || skip "not root: an install for every user needs root"
 if [ -z "${BRIVANE_INSTALL_NAMESPACE:-}" ]; then

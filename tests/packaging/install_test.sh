@@ -8,10 +8,10 @@
 # since stays and is named, the old install-frei0r.sh still works, and every
 # error is one line.
 #
-#   install_test.sh SOURCE BUILD
+#   install_test.sh SOURCE BUILD SANITIZED
 # Exit 0 passed, 1 failed, 77 skipped (the reason on stdout).
 set -euo pipefail
-source_dir=$1 build=$2
+source_dir=$1 build=$2 sanitized=${3:-0}
 source "$(dirname "$0")/install_checks.sh"
 install=$source_dir/scripts/install.sh
 
@@ -39,6 +39,11 @@ listed() {
   done | sort -u
 }
 has_manifest() { [ -f "$1/$2-install-manifest.txt" ]; }
+# A host run on what was installed, but in a sanitizer build.
+on_host() {
+  case $sanitized in 0 | "" | OFF | FALSE) "$@" ;; *) ;; esac
+}
+case $sanitized in 0 | "" | OFF | FALSE) ;; *) echo "a sanitizer build: the hosts are not run on what is installed" ;; esac
 
 # Someone else's filter is in the prefix already; the home has a profile.
 mkdir -p "$prefix/lib/frei0r-1" "$home"
@@ -72,12 +77,12 @@ cmp -s "$prefix/lib/frei0r-1/brivane.so" "$build/bin/frei0r-1/brivane.so" &&
 $(diff <(gained "$prefix_paths" "$prefix") <(listed "$manifests") || true)"
 echo "--prefix: $(ls "$manifests" | sed 's/-install-manifest.txt//' | paste -sd' ') installed, each manifest listing exactly what it put"
 
-FREI0R_PATH=$prefix/lib/frei0r-1 check_frei0r "$prefix/lib/frei0r-1" "--prefix, FREI0R_PATH"
+FREI0R_PATH=$prefix/lib/frei0r-1 on_host check_frei0r "$prefix/lib/frei0r-1" "--prefix, FREI0R_PATH"
 if has_manifest "$manifests" mlt; then
-  MLT_REPOSITORY=$prefix/$mlt_rel check_mlt "$prefix/$mlt_rel" "--prefix, MLT_REPOSITORY" "$work/prefix.rgba"
+  MLT_REPOSITORY=$prefix/$mlt_rel on_host check_mlt "$prefix/$mlt_rel" "--prefix, MLT_REPOSITORY" "$work/prefix.rgba"
 fi
 if has_manifest "$manifests" gstreamer; then
-  GST_PLUGIN_PATH=$prefix/$gst_rel GST_REGISTRY=$work/prefix.registry check_gstreamer "$prefix/$gst_rel" "--prefix, GST_PLUGIN_PATH"
+  GST_PLUGIN_PATH=$prefix/$gst_rel GST_REGISTRY=$work/prefix.registry on_host check_gstreamer "$prefix/$gst_rel" "--prefix, GST_PLUGIN_PATH"
 fi
 grep -qF "export FREI0R_PATH=$prefix/lib/frei0r-1:/usr/lib/frei0r-1" "$log" ||
   fail "the --prefix report does not tell how to reach the prefix's frei0r filter: $(cat "$log")"
@@ -114,14 +119,14 @@ before: $build_manifests
 after:  $(cmake_manifests)"
 echo "--user: installed where the hosts look in a home folder, Shotcut's files left out and said so; the build's manifests untouched"
 
-HOME=$home check_frei0r "$home/.frei0r-1/lib" "--user"
+HOME=$home on_host check_frei0r "$home/.frei0r-1/lib" "--user"
 if has_manifest "$manifests" mlt; then
   grep -qF "for the user copy: export MLT_REPOSITORY=$user_modules (add the line to your shell profile" "$log" ||
     fail "--user did not give the MLT_REPOSITORY line for the profile: $(cat "$log")"
-  HOME=$home MLT_REPOSITORY=$user_modules check_mlt "$user_modules" "--user, MLT_REPOSITORY" "$work/user.rgba"
+  HOME=$home MLT_REPOSITORY=$user_modules on_host check_mlt "$user_modules" "--user, MLT_REPOSITORY" "$work/user.rgba"
 fi
 if has_manifest "$manifests" gstreamer; then
-  HOME=$home GST_REGISTRY=$work/user.registry check_gstreamer "$home/.local/share/gstreamer-1.0/plugins" "--user"
+  HOME=$home GST_REGISTRY=$work/user.registry on_host check_gstreamer "$home/.local/share/gstreamer-1.0/plugins" "--user"
 fi
 
 # The report, with FREI0R_PATH at the prefix: both copies, and the one that
