@@ -127,6 +127,10 @@ fi
 for earlier in /usr/local/lib/frei0r-1/brivane.so /usr/local/bin/brivane; do
   [ ! -e "$earlier" ] || skip "$earlier (a source install) would be found before the package"
 done
+# A source install for every user has files in the hosts' own folders too,
+# which dpkg would take over and then remove.
+! compgen -G "/usr/local/share/brivane/*-install-manifest.txt" >/dev/null ||
+  skip "a source install (scripts/install.sh) is on this machine: remove it first (./scripts/install.sh --uninstall)"
 package_folders=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { print $6 }' | sed 's|^\./|/|; s|/$||')
 existed_before=$(while IFS= read -r folder; do if [ -d "$folder" ]; then echo "$folder"; fi; done <<<"$package_folders")
 
