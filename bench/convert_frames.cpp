@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "hostsim/pixel_buffer.h"
-#include "image.h"
-#include "pixel_convert.h"
+#include "images/image.h"
+#include "frames/pixel_convert.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "output_checks.h"
-#include "pending_file.h"
+#include "platform/pending_file.h"
 #include "run_brivane.h"
 
 namespace {

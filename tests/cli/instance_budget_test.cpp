@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "instance_budget.h"
-#include "render_workers.h"
+#include "workers/instance_budget.h"
+#include "workers/render_workers.h"
 
 namespace brivane_cli {
 namespace {

@@ -17,8 +17,8 @@
 
 #include "hostsim/host.h"
 #include "hostsim/plugin_library.h"
-#include "motion_history.h"
-#include "render_plan.h"
+#include "plan/motion_history.h"
+#include "plan/render_plan.h"
 
 namespace brivane_cli {
 namespace {

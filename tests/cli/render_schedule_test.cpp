@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
-#include "render_schedule.h"
-#include "render_workers.h"
+#include "workers/render_schedule.h"
+#include "workers/render_workers.h"
 
 namespace brivane_cli {
 namespace {

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "image_io.h"
+#include "images/image_io.h"
 #include "run_brivane.h"
 
 namespace {
