@@ -13,7 +13,7 @@
 #include "hostsim/property_list.h"
 #include "hostsim/registration.h"
 #include "platform/printable_text.h"
-#include "commands/render_command.h"
+#include "effect/plugin_failure.h"
 
 namespace brivane_cli {
 namespace {

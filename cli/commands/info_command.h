@@ -7,16 +7,10 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "effect/effect_setup.h"
 #include "hostsim/host.h"
 
 namespace brivane_cli {
-
-// What global setup answered (the host clears outFlags for every command,
-// so it is kept from that call).
-struct GlobalSetupAnswer {
-  uint32_t version = 0;
-  int32_t outFlags = 0;
-};
 
 // The host has had global and parameter setup.
 int RunInfoCommand(hostsim::Host& host, const GlobalSetupAnswer& setup, std::ostream& out);

@@ -1,7 +1,6 @@
 #include "commands/render_command.h"
 
 #include <cstdio>
-#include <cstring>
 #include <ostream>
 
 #include "platform/cli_error.h"
@@ -18,17 +17,6 @@
 #include "plan/value_ranges.h"
 
 namespace brivane_cli {
-
-std::string PluginFailure(const std::string& what, int32_t code, const HostOutput& output) {
-  std::string line = "the plug-in failed " + what + " with code " + std::to_string(code);
-  if ((output.outFlags & kOutFlagShowMessage) != 0) {
-    std::string message(output.message, strnlen(output.message, sizeof output.message));
-    for (char& c : message)
-      if (c == '\r' || c == '\n') c = ' ';
-    if (!message.empty()) line += ": " + message;
-  }
-  return line;
-}
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "effect/effect_setup.h"
 
+#include "effect/plugin_failure.h"
 #include "platform/cli_error.h"
-#include "commands/render_command.h"
 
 namespace brivane_cli {
 

@@ -3,10 +3,23 @@
 // first and each extra one of a parallel render, goes through this.
 #pragma once
 
+#include <cstdint>
+
 #include "hostsim/host.h"
-#include "commands/info_command.h"
 
 namespace brivane_cli {
+
+// The code the host answers CheckAbort and ReportProgress with once the
+// user has pressed Ctrl-C: every instance that renders is given it with the
+// run's cancel flag.
+inline constexpr int32_t kUserCancelledCode = 1;
+
+// What global setup answered (the host clears outFlags for every command,
+// so it is kept from that call).
+struct GlobalSetupAnswer {
+  uint32_t version = 0;
+  int32_t outFlags = 0;
+};
 
 // Keeps counts but no call log (a frame far into the timeline integrates
 // every frame before it), sends global and parameter setup and returns what

@@ -1,6 +1,8 @@
 #include "frames/frame_source.h"
 
-#include "frames/backdrop_source.h"
+#include <optional>
+
+#include "frames/backdrop.h"
 #include "platform/cli_error.h"
 #include "frames/frame_pattern.h"
 #include "images/image_io.h"
@@ -101,6 +103,30 @@ class VideoFrameSource : public FrameSource {
   VideoReader reader_;
 };
 
+// The built-in backdrop: a still that draws itself straight into the layer,
+// and draws the picture only when asked for it.
+class BackdropFrameSource : public FrameSource {
+ public:
+  BackdropFrameSource(int32_t width, int32_t height) {
+    width_ = width;
+    height_ = height;
+    sampleType_ = SampleType::kUInt8;
+  }
+
+  const Image& Frame(int32_t) override {
+    if (!picture_) picture_ = DrawBackdrop(width_, height_);
+    return *picture_;
+  }
+
+  bool DrawLayer(DownsampleFactors factors, PixelWorld& layer) override {
+    DrawBackdropLayer(width_, height_, factors, layer);
+    return true;
+  }
+
+ private:
+  std::optional<Image> picture_;
+};
+
 }  // namespace
 
 void FrameSource::CheckFrames(FrameRange, const std::atomic<bool>&) const {}
@@ -109,7 +135,7 @@ std::unique_ptr<FrameSource> OpenFrameSource(const std::optional<std::string>& i
                                              const FrameLimit& limit) {
   if (!input) {
     CheckFrameSize(limit, "the backdrop (--size)", backdropSize.width, backdropSize.height, kExitUsage);
-    return OpenBackdrop(backdropSize.width, backdropSize.height);
+    return std::make_unique<BackdropFrameSource>(backdropSize.width, backdropSize.height);
   }
   if (input->empty()) throw UsageError("--input: the file name is empty");
   if (std::optional<FramePattern> pattern = FramePattern::Find(*input))

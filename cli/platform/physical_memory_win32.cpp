@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "workers/instance_budget.h"
+#include "platform/physical_memory.h"
 
 namespace brivane_cli {
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "workers/render_workers.h"
+#include "workers/layer_feed.h"
+#include "workers/render_layout.h"
 
 namespace brivane_cli {
 

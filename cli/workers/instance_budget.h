@@ -43,7 +43,4 @@ uint64_t MemoryBudget(uint64_t physicalBytes);
 int32_t DefaultJobs(int64_t frameCount, uint32_t cores, int64_t bytesPerInstance, uint64_t budgetBytes,
                     int32_t maxJobs);
 
-// The machine's physical memory in bytes; 0 when it cannot be told.
-uint64_t PhysicalMemoryBytes();
-
 }  // namespace brivane_cli

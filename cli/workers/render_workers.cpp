@@ -1,11 +1,15 @@
 #include "workers/render_workers.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "platform/cli_error.h"
 #include "effect/effect_setup.h"
+#include "effect/plugin_failure.h"
 #include "workers/instance_budget.h"
+#include "workers/render_layout.h"
 #include "frames/pixel_convert.h"
+#include "platform/physical_memory.h"
 #include "platform/resource_limits.h"
 #include "platform/sha256.h"
 #include "values/value_parsing.h"
@@ -18,21 +22,6 @@ int32_t ResolveJobs(const std::optional<std::string>& jobsText, int64_t frameCou
                        MemoryBudget(PhysicalMemoryBytes()), kMaxJobs);
   const int64_t jobs = ParseInt32Within("--jobs", *jobsText, 1, kMaxJobs);
   return static_cast<int32_t>(std::clamp<int64_t>(std::min(jobs, frameCount), 1, kMaxJobs));
-}
-
-RenderLayout LayoutFor(int64_t frameCount, int32_t jobs, bool outputToWriter, bool inputInOneOrder) {
-  RenderLayout layout;
-  if (outputToWriter || inputInOneOrder) {
-    layout.blockFrames = kBlockFramesToWriter;
-    layout.slots = std::min(frameCount, int64_t{jobs} * kSlotsPerWorker);
-    return layout;
-  }
-  // Four blocks a worker, so that a slow one does not hold up the end, but
-  // no longer than a worker's share of the results window.
-  layout.slots = std::min(frameCount, std::max<int64_t>(kMaxResultsAhead, jobs));
-  const int64_t fourBlocksEach = (frameCount + 4 * int64_t{jobs} - 1) / (4 * int64_t{jobs});
-  layout.blockFrames = std::clamp<int64_t>(fourBlocksEach, 1, std::max<int64_t>(1, layout.slots / jobs));
-  return layout;
 }
 
 struct RenderWorkers::Worker {

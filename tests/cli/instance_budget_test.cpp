@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "platform/physical_memory.h"
 #include "workers/instance_budget.h"
 #include "workers/render_workers.h"
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "workers/render_schedule.h"
+#include "workers/render_layout.h"
 #include "workers/render_workers.h"
 
 namespace brivane_cli {
