@@ -14,6 +14,7 @@
 #include "frames/output_over_input.h"
 #include "frames/pixel_convert.h"
 #include "values/value_parsing.h"
+#include "video/video_containers.h"
 #include "video/video_io.h"
 
 namespace brivane_cli {
@@ -61,7 +62,7 @@ void AddAssembleOptions(CLI::App& assemble, AssembleRequest& request) {
       ->type_name("A-B|N");
   assemble.add_option("--fps", request.fps, "Frame rate: time scale N, frame duration M (default 24)")
       ->type_name("N[/M]");
-  assemble.add_option("-o,--out", request.out, "The video to write (.mp4 .webm .mov .gif)")
+  assemble.add_option("-o,--out", request.out, "The video to write (" + WrittenVideoExtensions(" ") + ")")
       ->required()
       ->type_name("FILE");
   assemble.add_flag("-q,--quiet", request.quiet, "No closing line");
@@ -76,7 +77,7 @@ int RunAssembleCommand(const AssembleRequest& request, const std::atomic<bool>& 
     throw UsageError("'" + request.pattern + "' is not an image-sequence pattern (name.%04d.png or name.####.png)");
   if (request.out.empty()) throw UsageError("--out: the file name is empty");
   if (!IsVideoOutputName(request.out))
-    throw UsageError("--out '" + request.out + "' is not a video name (.mp4 .webm .mov .gif)");
+    throw UsageError("--out '" + request.out + "' is not a video name (" + WrittenVideoExtensions(" ") + ")");
   const Rate rate = request.fps ? ParseRate("--fps", *request.fps) : Rate{24, 1};
   const std::optional<FrameRange> framesAsked =
       request.frames ? std::optional<FrameRange>(ParseFrameRange("--frames", *request.frames)) : std::nullopt;

@@ -9,6 +9,7 @@
 #include "platform/pending_file.h"
 #include "frames/pixel_convert.h"
 #include "platform/utf8_path.h"
+#include "video/video_containers.h"
 #include "video/video_io.h"
 
 namespace brivane_cli {
@@ -19,7 +20,8 @@ ImageFormatSupport RequireImageFormat(const std::string& path) {
   if (!support.writable) {
     const std::string extension = Utf8Name(Utf8Path(path).extension());
     throw CliError("unsupported output format " + (extension.empty() ? std::string("(no extension)") : "'" + extension + "'") +
-                   " for '" + path + "': use an image extension such as .png, .tif, .exr, or a video .mp4, .webm, .mov, .gif");
+                   " for '" + path + "': use an image extension such as .png, .tif, .exr, or a video " +
+                   WrittenVideoExtensions(", "));
   }
   return support;
 }

@@ -7,6 +7,7 @@
 
 #include "values/frame_limit.h"
 #include "values/value_parsing.h"
+#include "video/video_containers.h"
 
 namespace brivane_cli {
 namespace {
@@ -43,8 +44,8 @@ void AddRenderOptions(CLI::App& render, RenderRequest& request, const std::vecto
           "Still image (PNG, TIFF, JPEG, OpenEXR, DPX, ...), image sequence (plate.%04d.png or "
           "plate.####.png) or video. Default: the built-in backdrop");
   AddText(render, "-o,--out", request.out, "FILE",
-          "Image sequence pattern, single image (one frame), or video (.mp4 .webm .mov .gif). "
-          "Default: write nothing");
+          "Image sequence pattern, single image (one frame), or video (" + WrittenVideoExtensions(" ") +
+              "). Default: write nothing");
   AddText(render, "--size", request.size, "WxH", "Size of the built-in backdrop (default 1920x1080)");
   AddText(render, "--max-megapixels", request.maxMegapixels, "N",
           "Refuse frames (input, sequence, video or backdrop) of more than N million pixels, before reading "

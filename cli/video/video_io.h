@@ -15,7 +15,8 @@ namespace brivane_cli {
 
 // A file name's extension, lower-cased, with its dot (".mp4").
 std::string VideoExtensionOf(const std::string& path);
-// Whether a file name's extension is one of the video containers we read.
+// Whether a file name's extension is one of the video containers we read
+// (the table: video_containers.h).
 bool IsVideoInputName(const std::string& path);
 // Whether it is one we write: .mp4, .webm, .mov, .gif.
 bool IsVideoOutputName(const std::string& path);

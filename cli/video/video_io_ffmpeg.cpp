@@ -8,6 +8,7 @@
 #include "platform/cli_error.h"
 #include "platform/pending_file.h"
 #include "platform/process.h"
+#include "video/video_containers.h"
 #include "video/video_io.h"
 
 namespace brivane_cli {
@@ -171,10 +172,11 @@ VideoWriter::VideoWriter(const std::string& path, int32_t width, int32_t height,
     : path_(path), keepsAlpha_(VideoOutputKeepsAlpha(path)) {
   const std::string program = Program("ffmpeg", path);
   RequireOutputFolder(path);
+  const VideoContainer* container = WrittenVideoContainerOf(path);
+  if (container == nullptr)
+    throw CliError("unsupported video format '" + VideoExtensionOf(path) + "' for '" + path + "'");
   encoder_.reset(new Encoder{PendingFile(path), nullptr});
 
-  // yuv420p needs even sides: odd sizes get one black column or row.
-  const std::string evenSides = "pad=ceil(iw/2)*2:ceil(ih/2)*2";
   // ffmpeg reports a failed write of the file's end (a full disk) and still
   // exits 0, unless told to stop on errors: -xerror.
   std::vector<std::string> args = {"-nostdin", "-v", "error", "-xerror", "-y", "-f", "rawvideo", "-pix_fmt",
@@ -182,21 +184,7 @@ VideoWriter::VideoWriter(const std::string& path, int32_t width, int32_t height,
                                    std::to_string(width) + "x" + std::to_string(height), "-framerate",
                                    std::to_string(rate.timeScale) + "/" + std::to_string(rate.frameDuration),
                                    "-i", "pipe:0"};
-  const std::string extension = VideoExtensionOf(path);
-  std::vector<std::string> codec;
-  if (extension == ".mp4")
-    codec = {"-vf", evenSides, "-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p",
-             "-movflags", "+faststart", "-f", "mp4"};
-  else if (extension == ".webm")
-    codec = {"-vf", evenSides, "-c:v", "libvpx-vp9", "-pix_fmt", "yuva420p", "-crf", "30", "-b:v", "0",
-             "-row-mt", "1", "-deadline", "good", "-cpu-used", "4", "-f", "webm"};
-  else if (extension == ".mov")
-    codec = {"-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le", "-f", "mov"};
-  else if (extension == ".gif")
-    codec = {"-vf", "split[a][b];[a]palettegen[p];[b][p]paletteuse", "-f", "gif"};
-  else
-    throw CliError("unsupported video format '" + extension + "' for '" + path + "'");
-  args.insert(args.end(), codec.begin(), codec.end());
+  args.insert(args.end(), container->encoderOptions.begin(), container->encoderOptions.end());
   args.push_back(FileArgument(encoder_->file.temporaryPath()));
   encoder_->process = std::make_unique<ChildProcess>(program, args, ChildProcess::Options{.pipeStdin = true});
 }
