@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <iostream>
 #include <new>
+#include <optional>
+#include <vector>
 
 #include "commands/assemble_command.h"
 #include "platform/cli_error.h"
@@ -35,9 +37,15 @@ int Run(int argc, const char* const* argv) {
 
   // The slider flags are named by the plug-in, so it is loaded and set up
   // before the command line is parsed: one instance, as a host makes it.
-  hostsim::PluginLibrary library(pluginPath);
-  hostsim::Host host(library);
-  const GlobalSetupAnswer setup = SetUpEffect(host);
+  // A command that needs no plug-in starts without one.
+  std::optional<hostsim::PluginLibrary> library;
+  std::optional<hostsim::Host> host;
+  GlobalSetupAnswer setup;
+  if (CommandLoadsPlugin(argc, argv)) {
+    library.emplace(pluginPath);
+    host.emplace(*library);
+    setup = SetUpEffect(*host);
+  }
 
   CLI::App app{"brivane: falling snow over stills, image sequences and videos, rendered by the Brivane plug-in.\n"
                "`render` writes only its checksum lines to stdout, everything else to stderr.\n"
@@ -50,7 +58,7 @@ int Run(int argc, const char* const* argv) {
       ->default_str(DefaultPluginPath());
   CLI::App* render = app.add_subcommand("render", "Render snow over an input (or the built-in backdrop)");
   RenderRequest request;
-  AddRenderOptions(*render, request, SliderFlags(host.declaredParams()));
+  AddRenderOptions(*render, request, host ? SliderFlags(host->declaredParams()) : std::vector<SliderFlag>{});
   CLI::App* info = app.add_subcommand("info", "Show what the plug-in tells a host about itself");
   CLI::App* assemble = app.add_subcommand("assemble", "Join a rendered image sequence into one video, encoded as render encodes it");
   AssembleRequest assembleRequest;
@@ -71,9 +79,10 @@ int Run(int argc, const char* const* argv) {
     return kExitUsage;
   }
 
-  if (info->parsed()) return RunInfoCommand(host, setup, std::cout);
   if (assemble->parsed()) return RunAssembleCommand(assembleRequest, cancelled);
-  return RunRenderCommand(host, request, cancelled, std::cout);
+  if (!host) throw CliError("internal error: the plug-in was not loaded for this command");
+  if (info->parsed()) return RunInfoCommand(*host, setup, std::cout);
+  return RunRenderCommand(*host, request, cancelled, std::cout);
 }
 
 }  // namespace

@@ -22,6 +22,16 @@ std::optional<std::string> PrescanPluginPath(int argc, const char* const* argv) 
   return path;
 }
 
+bool CommandLoadsPlugin(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--") break;
+    if (arg == "--plugin") ++i;
+    else if (arg.empty() || arg[0] != '-') return arg != "assemble";
+  }
+  return true;
+}
+
 std::string PluginPathToLoad(const std::string& path) {
 #ifndef _WIN32
   if (!path.empty() && path.find('/') == std::string::npos) return "./" + path;

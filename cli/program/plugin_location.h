@@ -1,5 +1,5 @@
 // Which plug-in library the command loads: --plugin LIB, else the library
-// built beside the executable.
+// built beside the executable; and whether it loads one at all.
 #pragma once
 
 #include <optional>
@@ -11,6 +11,12 @@ namespace brivane_cli {
 // before the command line is parsed, since the slider flags come from the
 // plug-in itself.
 std::optional<std::string> PrescanPluginPath(int argc, const char* const* argv);
+
+// Whether the command line's command needs the plug-in: every one but
+// `assemble`, which only joins image files into a video. Read before the
+// command line is parsed, as the parser reads it: the command is the first
+// word that is neither an option nor --plugin's value.
+bool CommandLoadsPlugin(int argc, const char* const* argv);
 
 // The plug-in library beside the running executable.
 std::string DefaultPluginPath();
