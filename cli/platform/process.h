@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/owned_descriptor.h"
+
 namespace brivane_cli {
 
 // The name under which a child reads the file passed in Options::passedFile.
@@ -53,9 +55,9 @@ class ChildProcess {
 
  private:
   int pid_ = -1;
-  int stdinFd_ = -1;
-  int stdoutFd_ = -1;
-  int stderrFd_ = -1;  // read end of the unlinked temporary file
+  OwnedDescriptor stdin_;
+  OwnedDescriptor stdout_;
+  OwnedDescriptor stderr_;  // the unlinked temporary file, read back
   std::optional<int> status_;
 };
 

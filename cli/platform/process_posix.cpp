@@ -20,23 +20,43 @@ extern char** environ;
 namespace brivane_cli {
 namespace {
 
-void CloseFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
 // An unlinked temporary file: the child writes its messages there and we
 // read them back; nothing is left on disk whatever happens.
-int AnonymousTempFile() {
+OwnedDescriptor AnonymousTempFile() {
   const char* dir = std::getenv("TMPDIR");
   std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/brivane-child-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  const int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  if (fd < 0) throw CliError(std::string("cannot create a temporary file: ") + std::strerror(errno));
+  OwnedDescriptor file(::mkostemp(name.data(), O_CLOEXEC));
+  if (file.get() < 0) throw CliError(std::string("cannot create a temporary file: ") + std::strerror(errno));
   ::unlink(name.data());
-  return fd;
+  return file;
 }
+
+// A pipe's two ends, both closed on exec.
+void OpenPipe(OwnedDescriptor& readEnd, OwnedDescriptor& writeEnd) {
+  int ends[2] = {-1, -1};
+  if (::pipe2(ends, O_CLOEXEC) != 0) throw CliError(std::string("cannot create a pipe: ") + std::strerror(errno));
+  readEnd = OwnedDescriptor(ends[0]);
+  writeEnd = OwnedDescriptor(ends[1]);
+}
+
+// What posix_spawn is told, released however the start ends.
+struct SpawnSetup {
+  SpawnSetup() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+};
 
 }  // namespace
 
@@ -59,24 +79,29 @@ std::optional<std::string> FindOnPath(const std::string& name) {
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args, Options options) {
-  int stdinPipe[2] = {-1, -1}, stdoutPipe[2] = {-1, -1};
-  if ((options.pipeStdin && ::pipe2(stdinPipe, O_CLOEXEC) != 0) ||
-      (options.pipeStdout && ::pipe2(stdoutPipe, O_CLOEXEC) != 0))
-    throw CliError(std::string("cannot create a pipe: ") + std::strerror(errno));
-  stderrFd_ = AnonymousTempFile();
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (options.pipeStdin) posix_spawn_file_actions_adddup2(&actions, stdinPipe[0], 0);
+  // Every descriptor opened here is closed on every way out; only the
+  // parent's ends are kept, once the child has started.
+  OwnedDescriptor childStdin, parentStdin, parentStdout, childStdout;
+  if (options.pipeStdin) OpenPipe(childStdin, parentStdin);
+  if (options.pipeStdout) OpenPipe(parentStdout, childStdout);
+  OwnedDescriptor errors = AnonymousTempFile();
+
+  SpawnSetup setup;
+  posix_spawn_file_actions_t& actions = setup.actions;
+  if (options.pipeStdin) posix_spawn_file_actions_adddup2(&actions, childStdin.get(), 0);
   else posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  if (options.pipeStdout) posix_spawn_file_actions_adddup2(&actions, stdoutPipe[1], 1);
+  if (options.pipeStdout) posix_spawn_file_actions_adddup2(&actions, childStdout.get(), 1);
   else posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, stderrFd_, 2);
+  posix_spawn_file_actions_adddup2(&actions, errors.get(), 2);
   // dup2 clears close-on-exec on the copy (and glibc on a descriptor that is already 3).
   if (options.passedFile >= 0) posix_spawn_file_actions_adddup2(&actions, options.passedFile, 3);
 
-  posix_spawnattr_t attributes;
-  posix_spawnattr_init(&attributes);
+  posix_spawnattr_t& attributes = setup.attributes;
   sigset_t noSignals, defaults;
   sigemptyset(&noSignals);
   sigemptyset(&defaults);
@@ -87,11 +112,6 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   posix_spawnattr_setsigdefault(&attributes, &defaults);
   posix_spawnattr_setpgroup(&attributes, 0);
   posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(program.c_str()));
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
 
   // No signal may come between the start and the registration: a second
   // one would end the run with this child left running.
@@ -114,38 +134,25 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     }
   }
   pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attributes);
-  if (options.pipeStdin) ::close(stdinPipe[0]);
-  if (options.pipeStdout) ::close(stdoutPipe[1]);
-  stdinFd_ = stdinPipe[1];
-  stdoutFd_ = stdoutPipe[0];
-  if (spawnError != 0) {
-    CloseFd(stdinFd_);
-    CloseFd(stdoutFd_);
-    CloseFd(stderrFd_);
-    throw CliError("cannot start '" + program + "': " + std::strerror(spawnError));
-  }
-  if (!registered) {
-    CloseFd(stdinFd_);
-    CloseFd(stdoutFd_);
-    CloseFd(stderrFd_);
-    throw CliError("cannot start '" + program + "': too many programs are running");
-  }
+  // The child has its copies: ours of its ends would keep a pipe open after it exits.
+  childStdin.Close();
+  childStdout.Close();
+  if (spawnError != 0) throw CliError("cannot start '" + program + "': " + std::strerror(spawnError));
+  if (!registered) throw CliError("cannot start '" + program + "': too many programs are running");
   pid_ = pid;
+  stdin_ = std::move(parentStdin);
+  stdout_ = std::move(parentStdout);
+  stderr_ = std::move(errors);
 }
 
 ChildProcess::~ChildProcess() {
   if (pid_ > 0 && !status_) Kill();
-  CloseFd(stdinFd_);
-  CloseFd(stdoutFd_);
-  CloseFd(stderrFd_);
 }
 
 bool ChildProcess::WriteAll(const void* bytes, size_t size) {
   const char* at = static_cast<const char*>(bytes);
   while (size > 0) {
-    const ssize_t written = ::write(stdinFd_, at, size);
+    const ssize_t written = ::write(stdin_.get(), at, size);
     if (written < 0) {
       if (errno == EINTR) continue;
       return false;  // EPIPE: the child has gone
@@ -160,7 +167,7 @@ size_t ChildProcess::ReadFully(void* bytes, size_t size) {
   char* at = static_cast<char*>(bytes);
   size_t total = 0;
   while (total < size) {
-    const ssize_t got = ::read(stdoutFd_, at + total, size - total);
+    const ssize_t got = ::read(stdout_.get(), at + total, size - total);
     if (got < 0) {
       if (errno == EINTR) continue;
       break;
@@ -182,7 +189,7 @@ std::string ChildProcess::ReadRest() {
   return text;
 }
 
-void ChildProcess::CloseStdin() { CloseFd(stdinFd_); }
+void ChildProcess::CloseStdin() { stdin_.Close(); }
 
 int ChildProcess::Wait() {
   if (status_) return *status_;
@@ -209,17 +216,17 @@ void ChildProcess::Kill() {
   // Its process group, so that whatever it started goes too.
   if (::kill(-pid_, SIGKILL) != 0) ::kill(pid_, SIGKILL);
   CloseStdin();
-  CloseFd(stdoutFd_);
+  stdout_.Close();
   Wait();
 }
 
 std::string ChildProcess::LastErrorLine() const {
-  if (stderrFd_ < 0) return {};
+  if (stderr_.get() < 0) return {};
   std::string text;
   char buffer[4096];
   off_t offset = 0;
   while (true) {
-    const ssize_t got = ::pread(stderrFd_, buffer, sizeof buffer, offset);
+    const ssize_t got = ::pread(stderr_.get(), buffer, sizeof buffer, offset);
     if (got <= 0) break;
     text.append(buffer, static_cast<size_t>(got));
     offset += got;
