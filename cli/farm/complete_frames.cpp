@@ -5,7 +5,7 @@
 #include "platform/cli_error.h"
 #include "frames/frame_pattern.h"
 #include "images/image_io.h"
-#include "platform/input_file.h"
+#include "files/input_file.h"
 #include "frames/pixel_convert.h"
 
 namespace brivane_cli {

@@ -6,7 +6,7 @@
 #include "platform/cli_error.h"
 #include "frames/frame_pattern.h"
 #include "images/image_io.h"
-#include "platform/pending_file.h"
+#include "files/pending_file.h"
 #include "frames/pixel_convert.h"
 #include "platform/utf8_path.h"
 #include "video/video_containers.h"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "platform/cli_error.h"
-#include "platform/file_identity.h"
+#include "files/file_identity.h"
 #include "frames/frame_pattern.h"
 #include "platform/utf8_path.h"
 #include "video/video_io.h"

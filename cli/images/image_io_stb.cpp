@@ -29,7 +29,7 @@
 
 #include "platform/cli_error.h"
 #include "images/image_io.h"
-#include "platform/input_file.h"
+#include "files/input_file.h"
 #include "platform/utf8_path.h"
 
 namespace brivane_cli {

@@ -15,7 +15,7 @@
 
 #include "platform/cli_error.h"
 #include "images/image_io.h"
-#include "platform/input_file.h"
+#include "files/input_file.h"
 #include "images/oiio_support.h"
 
 namespace brivane_cli {

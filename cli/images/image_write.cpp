@@ -1,5 +1,5 @@
 #include "images/image_io.h"
-#include "platform/pending_file.h"
+#include "files/pending_file.h"
 
 namespace brivane_cli {
 

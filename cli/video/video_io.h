@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "images/image.h"
-#include "platform/input_file.h"
+#include "files/input_file.h"
 #include "values/value_parsing.h"
 
 namespace brivane_cli {

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "platform/cli_error.h"
-#include "platform/pending_file.h"
+#include "files/pending_file.h"
 #include "platform/process.h"
 #include "video/video_containers.h"
 #include "video/video_io.h"

@@ -18,7 +18,7 @@
 
 #include "platform/cleanup_registry.h"
 #include "params/summation_bound.h"
-#include "platform/pending_file.h"
+#include "files/pending_file.h"
 #include "platform/process.h"
 #include "output_checks.h"
 #include "run_brivane.h"

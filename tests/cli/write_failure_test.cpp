@@ -12,7 +12,7 @@
 #include <sstream>
 
 #include "program/brivane_main.h"
-#include "platform/file_calls.h"
+#include "files/file_calls.h"
 #include "platform/process.h"
 #include "output_checks.h"
 #include "run_brivane.h"

@@ -15,7 +15,7 @@
 #include "farm/complete_frames.h"
 #include "hostsim/pixel_buffer.h"
 #include "images/image_io.h"
-#include "platform/input_file.h"
+#include "files/input_file.h"
 #include "frames/pixel_convert.h"
 #include "non_ascii_folder.h"
 #include "platform/utf8_path.h"

@@ -11,10 +11,10 @@
 #include <string>
 
 #include "platform/cli_error.h"
-#include "platform/file_calls.h"
+#include "files/file_calls.h"
 #include "non_ascii_folder.h"
 #include "frames/output_over_input.h"
-#include "platform/pending_file.h"
+#include "files/pending_file.h"
 #include "platform/utf8_path.h"
 #include "platform/windows_errors.h"
 

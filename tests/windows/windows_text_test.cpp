@@ -18,7 +18,7 @@
 #include "platform/command_line_win32.h"
 #include "frames/frame_pattern.h"
 #include "non_ascii_folder.h"
-#include "platform/pending_file.h"
+#include "files/pending_file.h"
 #include "platform/utf8_path.h"
 
 namespace {

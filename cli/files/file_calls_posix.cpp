@@ -4,7 +4,7 @@
 
 #include <cerrno>
 
-#include "platform/file_calls.h"
+#include "files/file_calls.h"
 
 namespace brivane_cli {
 namespace {

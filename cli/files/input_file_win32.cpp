@@ -6,7 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "platform/input_file.h"
+#include "files/input_file.h"
 #include "platform/utf8_path.h"
 
 namespace brivane_cli {

@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <climits>
 
-#include "platform/file_calls.h"
+#include "files/file_calls.h"
 #include "platform/utf8_path.h"
 #include "platform/windows_errors.h"
 

@@ -1,4 +1,4 @@
-#include "platform/pending_file.h"
+#include "files/pending_file.h"
 
 #include <unistd.h>
 
@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "platform/cli_error.h"
-#include "platform/file_calls.h"
+#include "files/file_calls.h"
 #include "platform/sha256.h"
 #include "platform/utf8_path.h"
 

@@ -2,7 +2,7 @@
 // file index come from the file's handle, opened with no access at all.
 #include <windows.h>
 
-#include "platform/file_identity.h"
+#include "files/file_identity.h"
 #include "platform/utf8_path.h"
 
 namespace brivane_cli {

@@ -1,4 +1,4 @@
-#include "platform/file_calls.h"
+#include "files/file_calls.h"
 
 #include <atomic>
 #include <cstring>
