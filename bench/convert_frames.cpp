@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "hostsim/pixel_buffer.h"
+#include "brivane_host/pixel_buffer.h"
 #include "images/image.h"
 #include "frames/pixel_convert.h"
 
@@ -22,18 +22,18 @@ brivane_cli::Image InputFrame(int channels) {
   return image;
 }
 
-void BM_FillLayer(benchmark::State& state, hostsim::Depth depth, int channels) {
+void BM_FillLayer(benchmark::State& state, brivane_host::Depth depth, int channels) {
   const brivane_cli::Image image = InputFrame(channels);
-  hostsim::PixelBuffer layer(kWidth, kHeight, depth);
+  brivane_host::PixelBuffer layer(kWidth, kHeight, depth);
   for (auto _ : state) {
     brivane_cli::FillLayer(image, {1, 1}, layer.world());
     benchmark::ClobberMemory();
   }
 }
 
-void BM_VideoFrame(benchmark::State& state, hostsim::Depth depth, bool keepAlpha) {
-  hostsim::PixelBuffer frame(kWidth, kHeight, depth);
-  frame.Fill({hostsim::FullScale(depth), 100, 50, 25});
+void BM_VideoFrame(benchmark::State& state, brivane_host::Depth depth, bool keepAlpha) {
+  brivane_host::PixelBuffer frame(kWidth, kHeight, depth);
+  frame.Fill({brivane_host::FullScale(depth), 100, 50, 25});
   std::vector<uint8_t> bytes;
   for (auto _ : state) {
     brivane_cli::VideoFrameFromWorld(frame.world(), keepAlpha, bytes);
@@ -43,9 +43,9 @@ void BM_VideoFrame(benchmark::State& state, hostsim::Depth depth, bool keepAlpha
 
 }  // namespace
 
-BENCHMARK_CAPTURE(BM_FillLayer, rgb8_to_8, hostsim::Depth::k8, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FillLayer, rgba8_to_8, hostsim::Depth::k8, 4)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_FillLayer, rgb8_to_16, hostsim::Depth::k16, 3)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_VideoFrame, from8_rgb, hostsim::Depth::k8, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_VideoFrame, from16_rgb, hostsim::Depth::k16, false)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_VideoFrame, from16_rgba, hostsim::Depth::k16, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FillLayer, rgb8_to_8, brivane_host::Depth::k8, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FillLayer, rgba8_to_8, brivane_host::Depth::k8, 4)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FillLayer, rgb8_to_16, brivane_host::Depth::k16, 3)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VideoFrame, from8_rgb, brivane_host::Depth::k8, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VideoFrame, from16_rgb, brivane_host::Depth::k16, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_VideoFrame, from16_rgba, brivane_host::Depth::k16, true)->Unit(benchmark::kMillisecond);

@@ -1,10 +1,11 @@
 // The performance table: seven scenes rendered through the library's export
-// by the stand-in host (opaque grey source unless the scene says transparent,
-// frames in order), each beside a bare memcpy of the same frame in the same
-// run. Google Benchmark interleaves the repetitions of all of them, so a drift
-// of the machine's speed touches copy and render alike; the medians make the
-// table. Blended pixels per frame come from the counting build of the
-// library, the times from the shipped one.
+// by the production host, the one the command and the adapters render on
+// (opaque grey source unless the scene says transparent, frames in order),
+// each beside a bare memcpy of the same frame in the same run. Google
+// Benchmark interleaves the repetitions of all of them, so a drift of the
+// machine's speed touches copy and render alike; the medians make the table.
+// Blended pixels per frame come from the counting build of the library, the
+// times from the shipped one.
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 
@@ -17,9 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/host.h"
-#include "hostsim/pixel_buffer.h"
-#include "hostsim/plugin_library.h"
+#include "brivane_host/host.h"
 
 namespace {
 
@@ -32,7 +31,7 @@ struct Scene {
   const char* what;
   int32_t width;
   int32_t height;
-  hostsim::Depth depth;
+  brivane_host::Depth depth;
   int32_t shutterAngle;  // 16.16 share of a whole frame: 1 << 16 is 360 degrees
   int32_t quality;       // 1 high, 0 draft
   double amount;         // 0: the declared default
@@ -41,7 +40,7 @@ struct Scene {
 };
 
 const std::vector<Scene>& Scenes() {
-  using hostsim::Depth;
+  using brivane_host::Depth;
   static const std::vector<Scene> scenes = {
       {"S1", "1920×1080 8-bit, default sliders", 1920, 1080, Depth::k8, 0, 1, 0, 0, false},
       {"S2", "1920×1080 16-bit, default sliders", 1920, 1080, Depth::k16, 0, 1, 0, 0, false},
@@ -54,7 +53,7 @@ const std::vector<Scene>& Scenes() {
   return scenes;
 }
 
-int SliderIndex(const hostsim::Host& host, const char* name) {
+int SliderIndex(const brivane_host::Host& host, const char* name) {
   const std::vector<ParamRecord>& declared = host.declaredParams();
   for (size_t i = 0; i < declared.size(); ++i)
     if (std::strncmp(declared[i].paramName, name, sizeof declared[i].paramName) == 0) return static_cast<int>(i + 1);
@@ -69,18 +68,17 @@ void Check(int32_t code, const char* what) {
 // whole run, so the frames keep going in order across repetitions.
 class SceneRun {
  public:
-  SceneRun(hostsim::PluginLibrary& library, const Scene& scene)
+  SceneRun(brivane_host::PluginLibrary& library, const Scene& scene)
       : scene_(scene),
         host_(library),
         layer_(scene.width, scene.height, scene.depth),
         out_(scene.width, scene.height, scene.depth) {
-    host_.SetLogCalls(false);
     Check(host_.GlobalSetup(), "global setup");
     Check(host_.ParamSetup(), "parameter setup");
     if (scene.amount != 0) host_.SetSlider(SliderIndex(host_, "Amount"), Raw(scene.amount));
     if (scene.flakeSize != 0) host_.SetSlider(SliderIndex(host_, "Flake Size"), Raw(scene.flakeSize));
     Check(host_.SequenceSetup(), "sequence setup");
-    const uint16_t full = hostsim::FullScale(scene.depth);
+    const uint16_t full = brivane_host::FullScale(scene.depth);
     const uint16_t grey = static_cast<uint16_t>(full / 5);
     if (scene.transparent) layer_.Fill({0, 0, 0, 0});
     else layer_.Fill({full, grey, grey, grey});
@@ -103,20 +101,20 @@ class SceneRun {
   void* pixels() { return out_.world().data; }
 
  private:
-  static hostsim::SliderTrack Raw(double value) {
-    return hostsim::SliderTrack::Constant(static_cast<int32_t>(value * 65536.0));
+  static brivane_host::SliderTrack Raw(double value) {
+    return brivane_host::SliderTrack::Constant(static_cast<int32_t>(value * 65536.0));
   }
 
   Scene scene_;
-  hostsim::Host host_;
-  hostsim::PixelBuffer layer_;
-  hostsim::PixelBuffer out_;
-  hostsim::FrameTiming timing_;
+  brivane_host::Host host_;
+  brivane_host::PixelBuffer layer_;
+  brivane_host::PixelBuffer out_;
+  brivane_host::FrameTiming timing_;
 };
 
 // The mean number of pixels blended per frame over the frames of one cycle,
 // by the counting library.
-double BlendedPerFrame(hostsim::PluginLibrary& counting, uint64_t (*takeCount)(), const Scene& scene) {
+double BlendedPerFrame(brivane_host::PluginLibrary& counting, uint64_t (*takeCount)(), const Scene& scene) {
   SceneRun run(counting, scene);
   takeCount();
   for (int32_t frame = 0; frame < kCycle; ++frame) run.RenderNextFrame();
@@ -173,8 +171,8 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
 
   try {
-    hostsim::PluginLibrary shipped(BRIVANE_PLUGIN_PATH);
-    hostsim::PluginLibrary counting(BRIVANE_COUNTING_PLUGIN_PATH);
+    brivane_host::PluginLibrary shipped(BRIVANE_PLUGIN_PATH);
+    brivane_host::PluginLibrary counting(BRIVANE_COUNTING_PLUGIN_PATH);
     // The counter's export, from the handle the host already holds open.
     void* handle = dlopen(BRIVANE_COUNTING_PLUGIN_PATH, RTLD_NOW | RTLD_NOLOAD);
     auto* takeCount = handle ? reinterpret_cast<uint64_t (*)()>(dlsym(handle, "BrivaneTakeBlendCount")) : nullptr;

@@ -37,9 +37,17 @@ test_packages=(
   libstb-dev
   wine64
   python3-pefile
-  # the frei0r filter in the real hosts
+  # the frei0r filter in the real hosts, beside the stock filters
   python3
+  frei0r-plugins
   melt
+  # the native MLT filter (found through pkg-config), and the editors
+  # whose projects and descriptions the tests check (Shotcut under Xvfb)
+  pkg-config
+  libmlt-dev
+  kdenlive
+  shotcut
+  xvfb
   gstreamer1.0-tools
   gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good

@@ -4,35 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 
+#include "brivane_adapters/whole_file.h"
 #include "effect_description.h"
 #include "plugin_catalog.h"
-
-namespace {
-
-// The whole text to a temporary name, then renamed: the file appears
-// complete or not at all.
-bool WriteWhole(const std::string& path, const std::string& text) {
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << text;
-    out.flush();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   std::string library, mlt, kdenlive, version;
@@ -58,11 +34,11 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "brivane_frei0r_describe: %s\n", catalog->failure.c_str());
     return 1;
   }
-  if (!WriteWhole(mlt, brivane_frei0r::MltMetadata(catalog->params, version))) {
+  if (!brivane_adapters::WriteWholeFile(mlt, brivane_frei0r::MltMetadata(catalog->params, version))) {
     std::fprintf(stderr, "brivane_frei0r_describe: cannot write %s: %s\n", mlt.c_str(), std::strerror(errno));
     return 1;
   }
-  if (!WriteWhole(kdenlive, brivane_frei0r::KdenliveEffect(catalog->params))) {
+  if (!brivane_adapters::WriteWholeFile(kdenlive, brivane_frei0r::KdenliveEffect(catalog->params))) {
     std::fprintf(stderr, "brivane_frei0r_describe: cannot write %s: %s\n", kdenlive.c_str(), std::strerror(errno));
     return 1;
   }

@@ -97,7 +97,10 @@ std::string MltMetadata(const std::vector<FilterParam>& params, const std::strin
 std::string KdenliveEffect(const std::vector<FilterParam>& params) {
   std::string x;
   x += "<!DOCTYPE kpartgui>\n";
-  x += "<effect tag=\"frei0r.brivane\" id=\"frei0r.brivane\">\n";
+  // Hidden: Kdenlive lists the native MLT filter (brivane.xml) instead, so
+  // the effect appears once; a project that already uses this one still
+  // opens with its sliders.
+  x += "<effect tag=\"frei0r.brivane\" id=\"frei0r.brivane\" type=\"hidden\">\n";
   x += std::string("  <name>") + kTitle + "</name>\n";
   x += std::string("  <description>") + kDescription + "</description>\n";
   x += "  <author>the Brivane developers</author>\n";

@@ -6,8 +6,8 @@
 #include <limits>
 #include <new>
 
+#include "brivane_adapters/rgba_shuffle.h"
 #include "params/summation_bound.h"
-#include "rgba_shuffle.h"
 
 namespace brivane_frei0r {
 
@@ -53,7 +53,7 @@ FilterInstance::FilterInstance(std::shared_ptr<const PluginCatalog> catalog, uns
 // sequence setup. Anything refused leaves the instance passing frames.
 void FilterInstance::SetUp() {
   if (!catalog_.loaded()) return;
-  auto host = std::make_unique<brivane_adapter::EffectHost>(catalog_.mainEntry());
+  auto host = std::make_unique<brivane_host::Host>(*catalog_.library);
   const char* step = "global setup";
   int32_t code = host->GlobalSetup();
   if (code == 0) {
@@ -147,7 +147,7 @@ void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {
     }
   }
 
-  brivane_adapter::RenderTiming timing;
+  brivane_host::FrameTiming timing;
   timing.currentTime = placement.frame * placement.rate.frameDuration;  // FrameAt keeps it in 32 bits
   timing.timeStep = placement.rate.frameDuration;
   timing.localTimeStep = placement.rate.frameDuration;
@@ -163,7 +163,7 @@ void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {
     return PassThrough(in, out);
   }
 
-  RgbaToArgb(reinterpret_cast<const uint8_t*>(in), layer_.data(), pixels_);
+  brivane_adapters::RgbaToArgb(reinterpret_cast<const uint8_t*>(in), layer_.data(), pixels_);
   const PixelWorld layer{0, 0, layer_.data(), int64_t{width_} * 4, width_, height_};
   PixelWorld target{0, 0, out, int64_t{width_} * 4, width_, height_};
   timing.timeScale = placement.rate.timeScale;
@@ -177,7 +177,7 @@ void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {
     }
     return PassThrough(in, out);
   }
-  ArgbToRgba(reinterpret_cast<uint8_t*>(out), reinterpret_cast<uint8_t*>(out), pixels_);
+  brivane_adapters::ArgbToRgba(reinterpret_cast<uint8_t*>(out), reinterpret_cast<uint8_t*>(out), pixels_);
 }
 
 }  // namespace brivane_frei0r

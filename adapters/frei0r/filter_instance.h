@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "effect_host.h"
+#include "brivane_host/host.h"
 #include "frame_clock.h"
 #include "plugin_catalog.h"
 
@@ -44,7 +44,7 @@ class FilterInstance {
   int32_t height_;
   size_t pixels_;
   std::vector<uint8_t> layer_;  // the input in the effect's A,R,G,B order
-  std::unique_ptr<brivane_adapter::EffectHost> host_;  // null: frames pass through
+  std::unique_ptr<brivane_host::Host> host_;  // null: frames pass through
 
   std::vector<double> values_;  // each parameter's frei0r value
   char frameRateText_[64] = "auto";

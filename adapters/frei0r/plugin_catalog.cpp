@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "effect_host.h"
+#include "brivane_host/host.h"
 #include "params/slider_record.h"
 #include "params/slider_table.h"
 
@@ -38,15 +38,16 @@ bool SameDeclaration(const ParamRecord& declared, const ParamRecord& expected) {
 
 // Empty when the library declared exactly the slider table's sliders, which
 // the filter's parameters were made from; otherwise what differs, in one line.
-std::string DeclarationMismatch(const std::string& path, const brivane_adapter::EffectHost& probe) {
-  if (probe.sliderCount() != brivane::kSliderCount) {
-    return "plug-in '" + path + "' declares " + std::to_string(probe.sliderCount()) + " sliders, not the " +
+std::string DeclarationMismatch(const std::string& path, const brivane_host::Host& probe) {
+  const std::vector<ParamRecord>& declared = probe.declaredParams();
+  if (declared.size() != static_cast<size_t>(brivane::kSliderCount)) {
+    return "plug-in '" + path + "' declares " + std::to_string(declared.size()) + " sliders, not the " +
            std::to_string(brivane::kSliderCount) + " this filter was built for";
   }
   for (const brivane::SliderRow& row : brivane::kSliders) {
     ParamRecord expected;
     brivane::FillSliderRecord(row, expected);
-    if (!SameDeclaration(probe.declared(row.index), expected)) {
+    if (!SameDeclaration(declared[static_cast<size_t>(row.index - 1)], expected)) {
       return "plug-in '" + path + "' declares slider " + std::to_string(row.index) +
              " otherwise than this filter was built for ('" + row.name + "')";
     }
@@ -61,8 +62,8 @@ std::unique_ptr<PluginCatalog> LoadCatalog(const std::string& path) {
   catalog->libraryPath = path;
   catalog->params = BuildFilterParams();
   try {
-    auto library = std::make_unique<hostsim::PluginLibrary>(path);
-    brivane_adapter::EffectHost probe(library->mainEntry());
+    auto library = std::make_unique<brivane_host::PluginLibrary>(path);
+    brivane_host::Host probe(*library);
     if (const int32_t code = probe.GlobalSetup(); code != 0) {
       catalog->failure = SetupFailure(path, "global setup", code, probe.output());
     } else if (const int32_t code = probe.ParamSetup(); code != 0) {

@@ -10,18 +10,17 @@
 
 #include "abi/host_abi.h"
 #include "filter_params.h"
-#include "hostsim/plugin_library.h"
+#include "brivane_host/plugin_library.h"
 
 namespace brivane_frei0r {
 
 struct PluginCatalog {
   std::string libraryPath;
-  std::unique_ptr<hostsim::PluginLibrary> library;  // null when it could not be used
-  std::string failure;                              // why not, in one line
-  std::vector<FilterParam> params;                  // the sliders and the host values, loaded or not
+  std::unique_ptr<brivane_host::PluginLibrary> library;  // null when it could not be used
+  std::string failure;                                   // why not, in one line
+  std::vector<FilterParam> params;                       // the sliders and the host values, loaded or not
 
   bool loaded() const { return library != nullptr; }
-  MainEntryFn mainEntry() const { return library ? library->mainEntry() : nullptr; }
 };
 
 // Loads the library at `path` and checks, through a host of our own (global

@@ -8,7 +8,7 @@
 
 #include "platform/cli_error.h"
 #include "frames/frame_pattern.h"
-#include "hostsim/pixel_buffer.h"
+#include "brivane_host/pixel_buffer.h"
 #include "images/image_io.h"
 #include "platform/interrupt.h"
 #include "frames/output_over_input.h"
@@ -96,8 +96,9 @@ int RunAssembleCommand(const AssembleRequest& request, const std::atomic<bool>& 
   if (cancelled) return InterruptExitCode();
   // The depth `brivane render` gives such frames by default, so that the
   // encoder is fed what a render from the same pixels feeds it.
-  hostsim::PixelBuffer frame(header.width, header.height,
-                             header.type == SampleType::kUInt8 ? hostsim::Depth::k8 : hostsim::Depth::k16);
+  using brivane_host::Depth;
+  brivane_host::PixelBuffer frame(header.width, header.height,
+                                  header.type == SampleType::kUInt8 ? Depth::k8 : Depth::k16);
   VideoWriter writer(request.out, header.width, header.height, rate);
   std::vector<uint8_t> bytes;
   int64_t joined = 0;

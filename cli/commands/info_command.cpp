@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "platform/cli_error.h"
-#include "hostsim/property_list.h"
-#include "hostsim/registration.h"
+#include "brivane_host/property_list.h"
+#include "brivane_host/registration.h"
 #include "platform/printable_text.h"
 #include "effect/plugin_failure.h"
 
@@ -98,27 +98,27 @@ std::string NulTerminated(const std::vector<uint8_t>& data) {
   return text.substr(0, text.find('\0'));
 }
 
-Facts FromRegistration(const hostsim::Registration& r) {
+Facts FromRegistration(const brivane_host::Registration& r) {
   Facts facts;
   facts.displayName = r.displayName;
   facts.matchName = r.matchName;
   facts.category = r.categoryKey;
   facts.entryPoint = r.entryPointName;
-  facts.kind = hostsim::FourCC(static_cast<uint32_t>(r.kind));
+  facts.kind = brivane_host::FourCC(static_cast<uint32_t>(r.kind));
   facts.versionPair = std::to_string(r.versionMajor) + " " + std::to_string(r.versionMinor);
   facts.further = std::to_string(r.reserved);
   facts.supportUrl = r.supportUrl;
   return facts;
 }
 
-Facts FromPropertyList(const std::vector<hostsim::Property>& properties) {
-  auto find = [&](const char* key) { return hostsim::FindProperty(properties, hostsim::FourCCCode(key)); };
+Facts FromPropertyList(const std::vector<brivane_host::Property>& properties) {
+  auto find = [&](const char* key) { return brivane_host::FindProperty(properties, brivane_host::FourCCCode(key)); };
   Facts facts;
   if (auto* p = find("name")) facts.displayName = LengthPrefixed(p->data);
   if (auto* p = find("eMNA")) facts.matchName = LengthPrefixed(p->data);
   if (auto* p = find("catg")) facts.category = LengthPrefixed(p->data);
   if (auto* p = find("8664")) facts.entryPoint = NulTerminated(p->data);
-  if (auto* p = find("kind")) facts.kind = hostsim::FourCC(LittleEndian(p->data, 0, 4));
+  if (auto* p = find("kind")) facts.kind = brivane_host::FourCC(LittleEndian(p->data, 0, 4));
   if (auto* p = find("eSVR"))
     facts.versionPair = std::to_string(LittleEndian(p->data, 0, 2)) + " " + std::to_string(LittleEndian(p->data, 2, 2));
   if (auto* p = find("eURL")) facts.supportUrl = LengthPrefixed(p->data);
@@ -127,7 +127,7 @@ Facts FromPropertyList(const std::vector<hostsim::Property>& properties) {
   return facts;
 }
 
-void PrintAbout(hostsim::Host& host, std::ostream& out) {
+void PrintAbout(brivane_host::Host& host, std::ostream& out) {
   const int32_t code = host.About();
   if (code != 0) throw CliError(PluginFailure("to give its about text", code, host.output()));
   std::string text(host.output().message, strnlen(host.output().message, sizeof host.output().message));
@@ -169,14 +169,15 @@ void PrintSliders(const std::vector<ParamRecord>& declared, std::ostream& out) {
 }
 
 // True when every fact agrees.
-bool PrintRegistration(hostsim::Host& host, const GlobalSetupAnswer& setup, std::ostream& out) {
-  const hostsim::RegistrationResult registration = hostsim::QueryRegistration(host.library());
+bool PrintRegistration(brivane_host::Host& host, const GlobalSetupAnswer& setup, std::ostream& out) {
+  const brivane_host::RegistrationResult registration = brivane_host::QueryRegistration(host.library());
   const Facts exported = FromRegistration(registration.last);
   std::optional<Facts> listed;
   std::string listError;
   try {
-    listed = FromPropertyList(hostsim::ParsePropertyList(hostsim::ReadPropertyListFromFile(host.library().path())));
-  } catch (const hostsim::HostError& error) {
+    listed = FromPropertyList(
+        brivane_host::ParsePropertyList(brivane_host::ReadPropertyListFromFile(host.library().path())));
+  } catch (const brivane_host::HostError& error) {
     listError = error.what();
   }
 
@@ -226,7 +227,7 @@ bool PrintRegistration(hostsim::Host& host, const GlobalSetupAnswer& setup, std:
 
 }  // namespace
 
-int RunInfoCommand(hostsim::Host& host, const GlobalSetupAnswer& setup, std::ostream& out) {
+int RunInfoCommand(brivane_host::Host& host, const GlobalSetupAnswer& setup, std::ostream& out) {
   PrintAbout(host, out);
   PrintVersionAndFlags(setup, out);
   PrintSliders(host.declaredParams(), out);

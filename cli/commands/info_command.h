@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "brivane_host/host.h"
 #include "effect/effect_setup.h"
-#include "hostsim/host.h"
 
 namespace brivane_cli {
 
 // The host has had global and parameter setup.
-int RunInfoCommand(hostsim::Host& host, const GlobalSetupAnswer& setup, std::ostream& out);
+int RunInfoCommand(brivane_host::Host& host, const GlobalSetupAnswer& setup, std::ostream& out);
 
 }  // namespace brivane_cli

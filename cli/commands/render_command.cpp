@@ -28,7 +28,7 @@ void PrintChecksums(std::ostream& checksums, const std::string& lines) {
 
 }  // namespace
 
-int RunRenderCommand(hostsim::Host& host, const RenderRequest& request, const std::atomic<bool>& cancelled,
+int RunRenderCommand(brivane_host::Host& host, const RenderRequest& request, const std::atomic<bool>& cancelled,
                      std::ostream& checksums, const RenderHooks& hooks) {
   const RenderSettings settings = ParseRenderSettings(request);
   CheckSliderRanges(settings.sliders, host.declaredParams());

@@ -5,8 +5,7 @@
 
 namespace brivane_cli {
 
-GlobalSetupAnswer SetUpEffect(hostsim::Host& host) {
-  host.SetLogCalls(false);
+GlobalSetupAnswer SetUpEffect(brivane_host::Host& host) {
   GlobalSetupAnswer setup;
   if (const int32_t code = host.GlobalSetup(); code != 0)
     throw CliError(PluginFailure("global setup", code, host.output()));

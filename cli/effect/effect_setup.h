@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "hostsim/host.h"
+#include "brivane_host/host.h"
 
 namespace brivane_cli {
 
@@ -24,6 +24,6 @@ struct GlobalSetupAnswer {
 // Keeps counts but no call log (a frame far into the timeline integrates
 // every frame before it), sends global and parameter setup and returns what
 // global setup answered. Throws CliError when the plug-in refuses either.
-GlobalSetupAnswer SetUpEffect(hostsim::Host& host);
+GlobalSetupAnswer SetUpEffect(brivane_host::Host& host);
 
 }  // namespace brivane_cli

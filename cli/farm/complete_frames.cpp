@@ -13,8 +13,8 @@ namespace {
 
 // The header of the files the render writes under `path`'s format: a small
 // frame made as the render makes its frames, encoded and looked at.
-ImageHeader WrittenHeader(const std::string& path, int32_t width, int32_t height, hostsim::Depth depth) {
-  const hostsim::PixelBuffer frame(16, 16, depth);
+ImageHeader WrittenHeader(const std::string& path, int32_t width, int32_t height, brivane_host::Depth depth) {
+  const brivane_host::PixelBuffer frame(16, 16, depth);
   ImageHeader header = WrittenImageHeader(path, ImageFromWorld(frame.world(), ImageOutputSupport(path).alpha));
   header.width = width;
   header.height = height;
@@ -42,7 +42,7 @@ bool IsWholeFrame(int32_t frame, const std::string& path, const ImageHeader& wri
 }  // namespace
 
 CompleteFrames CompleteFrames::Find(const std::string& pattern, FrameRange frames, int32_t width, int32_t height,
-                                    hostsim::Depth depth, const std::atomic<bool>& cancelled) {
+                                    brivane_host::Depth depth, const std::atomic<bool>& cancelled) {
   const std::optional<FramePattern> sequence = FramePattern::Find(pattern);
   CompleteFrames complete;
   if (!sequence) return complete;

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/pixel_buffer.h"
+#include "brivane_host/pixel_buffer.h"
 #include "values/value_parsing.h"
 
 namespace brivane_cli {
@@ -27,7 +27,7 @@ class CompleteFrames {
   // CliError when a frame's name is a FIFO, a device or the like, which is
   // never read. Stops looking once `cancelled` is raised.
   static CompleteFrames Find(const std::string& pattern, FrameRange frames, int32_t width, int32_t height,
-                             hostsim::Depth depth, const std::atomic<bool>& cancelled);
+                             brivane_host::Depth depth, const std::atomic<bool>& cancelled);
 
   bool Contains(int32_t frame) const;
   int64_t count() const { return static_cast<int64_t>(frames_.size()); }

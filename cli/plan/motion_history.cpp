@@ -82,12 +82,12 @@ int32_t WrappingSubtract(int32_t a, int32_t b) {
 
 }  // namespace
 
-hostsim::SliderTrack AmountTrackOf(const RenderPlan& plan, const hostsim::Host& host) {
+brivane_host::SliderTrack AmountTrackOf(const RenderPlan& plan, const brivane_host::Host& host) {
   if (const auto track = plan.sliders.find(kAmountSlider); track != plan.sliders.end()) return track->second;
-  return hostsim::SliderTrack::Constant(host.SliderRawAt(kAmountSlider, 0));
+  return brivane_host::SliderTrack::Constant(host.SliderRawAt(kAmountSlider, 0));
 }
 
-MotionHistory::MotionHistory(const RenderPlan& plan, hostsim::SliderTrack amount)
+MotionHistory::MotionHistory(const RenderPlan& plan, brivane_host::SliderTrack amount)
     : plan_(plan), amount_(std::move(amount)), first_(plan.requestedFrames.first), last_(plan.requestedFrames.last) {
   const int32_t d = plan.frameDuration, l = plan.layerFrameDuration;
   // Point 3 above rests on these; ResolvePlan guarantees them.
@@ -99,7 +99,7 @@ MotionHistory::MotionHistory(const RenderPlan& plan, hostsim::SliderTrack amount
 int32_t MotionHistory::TimeOf(int32_t frame) const { return plan_.TimingFor(frame).currentTime; }
 
 bool MotionHistory::WritesCache(int32_t frame) const {
-  const hostsim::FrameTiming timing = plan_.TimingFor(frame);
+  const brivane_host::FrameTiming timing = plan_.TimingFor(frame);
   if (timing.timeScale == 0 || timing.localTimeStep == 0 || timing.currentTime < 0) return false;
   // The driver's flake count, from the raw value it is handed.
   const double flakeCount =

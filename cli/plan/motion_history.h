@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-#include "hostsim/host.h"
-#include "hostsim/keyframes.h"
+#include "brivane_host/host.h"
+#include "brivane_host/keyframes.h"
 #include "plan/render_plan.h"
 
 namespace brivane_cli {
@@ -26,7 +26,7 @@ inline constexpr int32_t kDrawlessAmountRaw = 1;
 
 // The track the instances render Amount with: the plan's own, or the value
 // `host` (after ApplySliders) gives, its declared default.
-hostsim::SliderTrack AmountTrackOf(const RenderPlan& plan, const hostsim::Host& host);
+brivane_host::SliderTrack AmountTrackOf(const RenderPlan& plan, const brivane_host::Host& host);
 
 // What an instance does before rendering a frame so that the frame gets the
 // motion sums of the in-order run.
@@ -39,7 +39,7 @@ struct HistoryCatchUp {
 // run defines the result. Const and safe to call from many threads.
 class MotionHistory {
  public:
-  MotionHistory(const RenderPlan& plan, hostsim::SliderTrack amount);
+  MotionHistory(const RenderPlan& plan, brivane_host::SliderTrack amount);
 
   // False when no split of this plan can change a frame (the layer frame
   // duration is not a multiple k >= 2 of the frame duration): then nothing
@@ -67,7 +67,7 @@ class MotionHistory {
   // cache: what it must do first.
   HistoryCatchUp CatchUpFor(std::optional<int32_t> cached, int32_t frame) const;
 
-  const hostsim::SliderTrack& amount() const { return amount_; }
+  const brivane_host::SliderTrack& amount() const { return amount_; }
   int32_t firstFrame() const { return first_; }
   int32_t stepFrames() const { return stepFrames_; }
 
@@ -75,7 +75,7 @@ class MotionHistory {
   int32_t TimeOf(int32_t frame) const;
 
   RenderPlan plan_;
-  hostsim::SliderTrack amount_;
+  brivane_host::SliderTrack amount_;
   int32_t first_ = 0;       // the in-order run starts here with an empty cache
   int32_t last_ = 0;
   int32_t stepFrames_ = 0;  // k = layer frame duration / frame duration when whole and positive, else 0

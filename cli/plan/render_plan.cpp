@@ -35,7 +35,7 @@ RenderSettings ParseRenderSettings(const RenderRequest& request) {
   if (request.quality) settings.quality = *request.quality == "draft" ? 0 : 1;
   if (request.downsample) settings.downsample = ParseDownsample("--downsample", *request.downsample);
   if (request.pixelAspect) settings.pixelAspect = ParsePixelAspect("--pixel-aspect", *request.pixelAspect);
-  if (request.depth) settings.depth = *request.depth == "16" ? hostsim::Depth::k16 : hostsim::Depth::k8;
+  if (request.depth) settings.depth = *request.depth == "16" ? brivane_host::Depth::k16 : brivane_host::Depth::k8;
   for (const auto& [index, given] : request.sliders)
     settings.sliders[index] = ParseSliderSetting(given.flag, given.text);
   settings.checksum = request.checksum;
@@ -50,8 +50,8 @@ RenderSettings ParseRenderSettings(const RenderRequest& request) {
   return settings;
 }
 
-hostsim::FrameTiming RenderPlan::TimingFor(int32_t frame) const {
-  hostsim::FrameTiming timing;
+brivane_host::FrameTiming RenderPlan::TimingFor(int32_t frame) const {
+  brivane_host::FrameTiming timing;
   // ResolvePlan checked that the last frame's time fits 32 bits.
   timing.currentTime = static_cast<int32_t>(int64_t{frame} * frameDuration);
   timing.timeStep = frameDuration;
@@ -101,24 +101,25 @@ RenderPlan ResolvePlan(const RenderSettings& settings, const SourceFacts& source
   plan.quality = settings.quality;
   plan.downsample = settings.downsample;
   plan.pixelAspect = settings.pixelAspect;
-  plan.depth = settings.depth.value_or(source.sampleType == SampleType::kUInt8 ? hostsim::Depth::k8
-                                                                               : hostsim::Depth::k16);
+  plan.depth = settings.depth.value_or(source.sampleType == SampleType::kUInt8 ? brivane_host::Depth::k8
+                                                                               : brivane_host::Depth::k16);
   plan.layerWidth = DownsampledSide(source.width, settings.downsample.x);
   plan.layerHeight = DownsampledSide(source.height, settings.downsample.y);
 
   for (const auto& [index, setting] : settings.sliders) {
     if (setting.keyframed) {
-      std::vector<hostsim::Keyframe> keys;
+      std::vector<brivane_host::Keyframe> keys;
       for (const KeyframePoint& key : setting.keys) keys.push_back({key.frame, key.value});
-      plan.sliders.insert_or_assign(index, hostsim::SliderTrack::Keyframed(std::move(keys), plan.frameDuration));
+      plan.sliders.insert_or_assign(index, brivane_host::SliderTrack::Keyframed(std::move(keys), plan.frameDuration));
     } else {
-      plan.sliders.insert_or_assign(index, hostsim::SliderTrack::Constant(hostsim::RawFromValue(setting.constant)));
+      plan.sliders.insert_or_assign(index,
+                                    brivane_host::SliderTrack::Constant(brivane_host::RawFromValue(setting.constant)));
     }
   }
   return plan;
 }
 
-void ApplySliders(const RenderPlan& plan, hostsim::Host& host) {
+void ApplySliders(const RenderPlan& plan, brivane_host::Host& host) {
   for (const auto& [index, track] : plan.sliders) host.SetSlider(index, track);
 }
 

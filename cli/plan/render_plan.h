@@ -12,7 +12,7 @@
 #include <optional>
 
 #include "farm/chunk.h"
-#include "hostsim/host.h"
+#include "brivane_host/host.h"
 #include "values/frame_limit.h"
 #include "images/image.h"
 #include "plan/render_request.h"
@@ -35,7 +35,7 @@ struct RenderSettings {
   int32_t quality = 1;
   DownsampleFactors downsample;
   Ratio pixelAspect;
-  std::optional<hostsim::Depth> depth;
+  std::optional<brivane_host::Depth> depth;
   std::map<int, SliderSetting> sliders;
   bool checksum = false;
   bool quiet = false;
@@ -65,12 +65,12 @@ struct RenderPlan {
   int32_t quality = 1;
   DownsampleFactors downsample;
   Ratio pixelAspect;
-  hostsim::Depth depth = hostsim::Depth::k8;
+  brivane_host::Depth depth = brivane_host::Depth::k8;
   int32_t layerWidth = 0;
   int32_t layerHeight = 0;
   // The sliders the command line sets, by index; the others keep their
   // declared defaults.
-  std::map<int, hostsim::SliderTrack> sliders;
+  std::map<int, brivane_host::SliderTrack> sliders;
   // With --chunk: `frames` is this task's block of `requestedFrames`; when
   // the block is empty, nothing is rendered and `frames` is not used.
   FrameRange requestedFrames;
@@ -78,7 +78,7 @@ struct RenderPlan {
 
   // Up to 2^31 (frames 0 to 2147483647): beyond int32.
   int64_t FrameCount() const { return int64_t{frames.last} - frames.first + 1; }
-  hostsim::FrameTiming TimingFor(int32_t frame) const;
+  brivane_host::FrameTiming TimingFor(int32_t frame) const;
   Rate rate() const { return {timeScale, frameDuration}; }
 };
 
@@ -87,6 +87,6 @@ struct RenderPlan {
 RenderPlan ResolvePlan(const RenderSettings& settings, const SourceFacts& source);
 
 // Gives the host the plan's slider tracks.
-void ApplySliders(const RenderPlan& plan, hostsim::Host& host);
+void ApplySliders(const RenderPlan& plan, brivane_host::Host& host);
 
 }  // namespace brivane_cli

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/cli_error.h"
-#include "hostsim/keyframes.h"
+#include "brivane_host/keyframes.h"
 #include "plan/render_request.h"
 
 namespace brivane_cli {
@@ -23,11 +23,11 @@ bool InRange(double value, int32_t rawMin, int32_t rawMax) {
 
 int32_t ParseShutterAngle(const std::string& flag, const std::string& text) {
   const double degrees = ParseReal(flag, text);
-  const int32_t rawMax = hostsim::RawFromValue(kMaxShutterDegrees / 360.0);
+  const int32_t rawMax = brivane_host::RawFromValue(kMaxShutterDegrees / 360.0);
   if (!InRange(degrees / 360.0, -rawMax, rawMax))
     throw UsageError(flag + ": '" + text + "' is outside the shutter angle range, " +
                      ShortestText(-kMaxShutterDegrees) + " to " + ShortestText(kMaxShutterDegrees) + " degrees");
-  return hostsim::RawFromValue(degrees / 360.0);
+  return brivane_host::RawFromValue(degrees / 360.0);
 }
 
 void CheckSliderRanges(const std::map<int, SliderSetting>& sliders, const std::vector<ParamRecord>& declared) {

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "platform/error_line.h"
-#include "win32_text.h"
+#include "brivane_platform/win32_text.h"
 
 namespace brivane_cli {
 
@@ -9,7 +9,7 @@ void WriteErrorLine(const std::string& line) {
   const HANDLE console = GetStdHandle(STD_ERROR_HANDLE);
   DWORD mode = 0;
   bool ok = false;
-  const std::wstring wide = hostsim::platform::Widen(line + "\n", &ok);
+  const std::wstring wide = brivane_platform::Widen(line + "\n", &ok);
   if (ok && console != INVALID_HANDLE_VALUE && console != nullptr && GetConsoleMode(console, &mode) != 0) {
     std::fflush(stderr);
     DWORD written = 0;

@@ -1,7 +1,7 @@
 // Ctrl-C and SIGTERM. The first signal raises a flag and says so on stderr,
-// once: the stand-in host answers the plug-in's CheckAbort and
-// ReportProgress with a non-zero code while the flag is up, the render loop
-// discards the frame in progress and stops. A second signal ends the run at once, from the handler: children
+// once: the host answers the plug-in's CheckAbort and ReportProgress with a
+// non-zero code while the flag is up, the render loop discards the frame in
+// progress and stops. A second signal ends the run at once, from the handler: children
 // killed, temporary files removed (see cleanup_registry.h), and the exit code
 // that of the first signal.
 #pragma once

@@ -12,8 +12,8 @@
 #include "platform/cli_error.h"
 #include "platform/error_line.h"
 #include "effect/effect_setup.h"
-#include "hostsim/host.h"
-#include "hostsim/plugin_library.h"
+#include "brivane_host/host.h"
+#include "brivane_host/plugin_library.h"
 #include "commands/info_command.h"
 #include "platform/interrupt.h"
 #include "program/plugin_location.h"
@@ -38,8 +38,8 @@ int Run(int argc, const char* const* argv) {
   // The slider flags are named by the plug-in, so it is loaded and set up
   // before the command line is parsed: one instance, as a host makes it.
   // A command that needs no plug-in starts without one.
-  std::optional<hostsim::PluginLibrary> library;
-  std::optional<hostsim::Host> host;
+  std::optional<brivane_host::PluginLibrary> library;
+  std::optional<brivane_host::Host> host;
   GlobalSetupAnswer setup;
   if (CommandLoadsPlugin(argc, argv)) {
     library.emplace(pluginPath);
@@ -93,7 +93,7 @@ int RunBrivane(int argc, const char* const* argv) {
   } catch (const CliError& error) {
     PrintError(error.what());
     return error.exitCode();
-  } catch (const hostsim::HostError& error) {
+  } catch (const brivane_host::HostError& error) {
     PrintError(error.what());
     return kExitFailure;
   } catch (const std::bad_alloc&) {

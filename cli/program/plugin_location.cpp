@@ -36,7 +36,7 @@ std::string PluginPathToLoad(const std::string& path) {
 #ifndef _WIN32
   if (!path.empty() && path.find('/') == std::string::npos) return "./" + path;
 #endif
-  // Windows: the stand-in host loads by absolute path already.
+  // Windows: the host loads by absolute path already.
   return path;
 }
 

@@ -23,7 +23,7 @@ int32_t SampleBytes(SampleType type) {
 InstanceShape InstanceShapeOf(const RenderPlan& plan, const FrameSource& source, bool output) {
   InstanceShape shape;
   shape.framePixels = int64_t{plan.layerWidth} * plan.layerHeight;
-  shape.frameSampleBytes = plan.depth == hostsim::Depth::k16 ? 2 : 1;
+  shape.frameSampleBytes = plan.depth == brivane_host::Depth::k16 ? 2 : 1;
   shape.output = output;
   shape.inputPixels = int64_t{source.width()} * source.height();
   shape.inputSampleBytes = SampleBytes(source.sampleType());

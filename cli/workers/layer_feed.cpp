@@ -14,9 +14,9 @@ struct LayerFeed::Decoded {
 };
 
 LayerFeed::LayerFeed(FrameSource& source, const RenderPlan& plan, int workers) : source_(source), plan_(plan) {
-  const auto makeLayer = [&] { return hostsim::PixelBuffer(plan.layerWidth, plan.layerHeight, plan.depth); };
+  const auto makeLayer = [&] { return brivane_host::PixelBuffer(plan.layerWidth, plan.layerHeight, plan.depth); };
   if (!source.frames()) {
-    still_ = std::make_unique<hostsim::PixelBuffer>(makeLayer());
+    still_ = std::make_unique<brivane_host::PixelBuffer>(makeLayer());
     if (!source.DrawLayer(plan.downsample, still_->world()))
       FillLayer(source.Frame(plan.frames.first), plan.downsample, still_->world());
     return;
@@ -46,9 +46,9 @@ void LayerFeed::Stop() {
   changed_.notify_all();
 }
 
-hostsim::PixelBuffer* LayerFeed::LayerFor(int worker, int32_t frame) {
+brivane_host::PixelBuffer* LayerFeed::LayerFor(int worker, int32_t frame) {
   if (still_) return still_.get();
-  hostsim::PixelBuffer& layer = layers_[static_cast<size_t>(worker)];
+  brivane_host::PixelBuffer& layer = layers_[static_cast<size_t>(worker)];
   if (!reader_.joinable()) {
     FrameSource& source = worker == 0 ? source_ : *readers_[static_cast<size_t>(worker - 1)];
     FillLayer(source.Frame(frame), plan_.downsample, layer.world());

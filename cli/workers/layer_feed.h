@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "frames/frame_source.h"
-#include "hostsim/pixel_buffer.h"
+#include "brivane_host/pixel_buffer.h"
 #include "plan/render_plan.h"
 
 namespace brivane_cli {
@@ -37,7 +37,7 @@ class LayerFeed {
   // The layer of `frame` for `worker`, which asks for its frames in
   // ascending order; valid until that worker's next call. Throws the input's
   // failure; null once Stop() was called.
-  hostsim::PixelBuffer* LayerFor(int worker, int32_t frame);
+  brivane_host::PixelBuffer* LayerFor(int worker, int32_t frame);
 
   // `frame` is not rendered: its decoded picture, if one is read for it, is
   // let go. False once Stop() was called.
@@ -56,8 +56,8 @@ class LayerFeed {
 
   FrameSource& source_;
   const RenderPlan& plan_;
-  std::unique_ptr<hostsim::PixelBuffer> still_;
-  std::vector<hostsim::PixelBuffer> layers_;             // one a worker
+  std::unique_ptr<brivane_host::PixelBuffer> still_;
+  std::vector<brivane_host::PixelBuffer> layers_;             // one a worker
   std::vector<std::unique_ptr<FrameSource>> readers_;    // sequence: one a worker
 
   // Video: frames decoded ahead of the workers, in a ring.

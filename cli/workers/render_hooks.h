@@ -6,15 +6,15 @@
 #include <cstdint>
 #include <functional>
 
-#include "hostsim/host.h"
+#include "brivane_host/host.h"
 
 namespace brivane_cli {
 
 struct RenderHooks {
   // After each successful render of `frame`, before it is written; called
   // on the thread of the instance that rendered it, one call at a time.
-  std::function<void(int32_t frame, const hostsim::Host& host, const hostsim::PixelBuffer& layer,
-                     const hostsim::PixelBuffer& out)>
+  std::function<void(int32_t frame, const brivane_host::Host& host, const brivane_host::PixelBuffer& layer,
+                     const brivane_host::PixelBuffer& out)>
       afterRender;
 };
 

@@ -26,9 +26,9 @@ int32_t ResolveJobs(const std::optional<std::string>& jobsText, int64_t frameCou
 
 struct RenderWorkers::Worker {
   int index = 0;
-  hostsim::Host* host = nullptr;
+  brivane_host::Host* host = nullptr;
   std::atomic<FrameSlot*> slot{nullptr};  // the frame in progress, for its progress reports
-  std::optional<hostsim::PixelBuffer> out;  // its frame buffer, made on its own thread
+  std::optional<brivane_host::PixelBuffer> out;  // its frame buffer, made on its own thread
   std::vector<uint8_t> canonical;           // the bytes it hashes, kept from frame to frame
   SinkScratch scratch;                      // what it prepares the output's frames with
   // Its motion cache, with a history to keep: the frame that last wrote it
@@ -36,20 +36,20 @@ struct RenderWorkers::Worker {
   // frame before which it holds just what the in-order run's cache holds.
   std::optional<int32_t> cacheFrame;
   int64_t inStepBefore = -1;
-  std::optional<hostsim::PixelBuffer> replayLayer, replayOut;  // 1 x 1, for frames rendered again
+  std::optional<brivane_host::PixelBuffer> replayLayer, replayOut;  // 1 x 1, for frames rendered again
 };
 
 // Sends sequence set-down however the run ends.
 class RenderWorkers::SequenceGuard {
  public:
-  explicit SequenceGuard(hostsim::Host& host) : host_(host) {
+  explicit SequenceGuard(brivane_host::Host& host) : host_(host) {
     const int32_t code = host_.SequenceSetup();
     if (code != 0) throw CliError(PluginFailure("sequence setup", code, host_.output()));
   }
   ~SequenceGuard() { host_.SequenceSetdown(); }
 
  private:
-  hostsim::Host& host_;
+  brivane_host::Host& host_;
 };
 
 // The host's cancel flag and progress observer refer to this run: they are
@@ -68,17 +68,17 @@ class RenderWorkers::HooksGuard {
   }
 
  private:
-  hostsim::Host& host_;
+  brivane_host::Host& host_;
 };
 
-RenderWorkers::RenderWorkers(hostsim::Host& firstHost, FrameSource& source, const RenderPlan& plan, int32_t jobs,
+RenderWorkers::RenderWorkers(brivane_host::Host& firstHost, FrameSource& source, const RenderPlan& plan, int32_t jobs,
                              const FrameSink* sink, const std::atomic<bool>& cancelled, bool checksums,
                              const RenderHooks& hooks, std::function<bool(int32_t)> skip)
     : plan_(plan), sink_(sink), cancelled_(cancelled), checksums_(checksums), hooks_(hooks), skip_(std::move(skip)) {
   for (int32_t w = 0; w < jobs; ++w) {
-    hostsim::Host* host = &firstHost;
+    brivane_host::Host* host = &firstHost;
     if (w > 0) {
-      extraHosts_.push_back(std::make_unique<hostsim::Host>(firstHost.library()));
+      extraHosts_.push_back(std::make_unique<brivane_host::Host>(firstHost.library()));
       host = extraHosts_.back().get();
       SetUpEffect(*host);
     }
@@ -151,10 +151,10 @@ bool RenderWorkers::RenderFrame(Worker& worker, int64_t index) {
       schedule_->Publish(index);
       return true;
     }
-    hostsim::PixelBuffer* layer = feed_->LayerFor(worker.index, frame);
+    brivane_host::PixelBuffer* layer = feed_->LayerFor(worker.index, frame);
     if (layer == nullptr) return false;
     if (!worker.out) worker.out.emplace(plan_.layerWidth, plan_.layerHeight, plan_.depth);
-    hostsim::PixelBuffer& out = *worker.out;
+    brivane_host::PixelBuffer& out = *worker.out;
     if (!CatchUpHistory(worker, frame)) return false;
     worker.slot = slot;
     const int32_t code = worker.host->Render(plan_.TimingFor(frame), *layer, out);
@@ -187,7 +187,7 @@ bool RenderWorkers::RenderFrame(Worker& worker, int64_t index) {
 bool RenderWorkers::CatchUpHistory(Worker& worker, int32_t frame) {
   if (!history_ || worker.inStepBefore == frame || !history_->WritesCache(frame)) return true;
   const HistoryCatchUp catchUp = history_->CatchUpFor(worker.cacheFrame, frame);
-  hostsim::Host& host = *worker.host;
+  brivane_host::Host& host = *worker.host;
   if (catchUp.reset) {
     if (const int32_t code = host.SequenceResetup(); code != 0)
       throw CliError(PluginFailure("sequence re-setup", code, host.output()));
@@ -200,11 +200,11 @@ bool RenderWorkers::CatchUpHistory(Worker& worker, int32_t frame) {
   }
   // Only the cache is wanted of these renders (why this is exact: motion_history.cpp).
   struct DrawlessAmount {
-    hostsim::Host& host;
-    const hostsim::SliderTrack& amount;
+    brivane_host::Host& host;
+    const brivane_host::SliderTrack& amount;
     ~DrawlessAmount() { host.SetSlider(kAmountSlider, amount); }
   } drawless{host, history_->amount()};
-  host.SetSlider(kAmountSlider, hostsim::SliderTrack::Constant(kDrawlessAmountRaw));
+  host.SetSlider(kAmountSlider, brivane_host::SliderTrack::Constant(kDrawlessAmountRaw));
   for (const int32_t earlier : catchUp.replay) {
     const int32_t code = host.Render(plan_.TimingFor(earlier), *worker.replayLayer, *worker.replayOut);
     if (cancelled_) return false;

@@ -1,5 +1,5 @@
 // The plug-in instances of one render, one thread each, as a multi-threaded
-// host runs them: every instance has its own stand-in host over the one
+// host runs them: every instance has its own host over the one
 // loaded library, has had global, parameter and sequence setup and the
 // command line's sliders, and renders the blocks of frames the schedule
 // hands it, in ascending order, into the schedule's slots. Each frame comes
@@ -20,7 +20,7 @@
 
 #include "frames/frame_sink.h"
 #include "frames/frame_source.h"
-#include "hostsim/host.h"
+#include "brivane_host/host.h"
 #include "workers/layer_feed.h"
 #include "plan/motion_history.h"
 #include "plan/render_plan.h"
@@ -46,7 +46,7 @@ class RenderWorkers {
   // slots, and the writer commits them.
   // `skip(frame)`: the frame is not rendered (its output is already there);
   // its slot is still published, empty, so the writer passes it in order.
-  RenderWorkers(hostsim::Host& firstHost, FrameSource& source, const RenderPlan& plan, int32_t jobs,
+  RenderWorkers(brivane_host::Host& firstHost, FrameSource& source, const RenderPlan& plan, int32_t jobs,
                 const FrameSink* sink, const std::atomic<bool>& cancelled, bool checksums, const RenderHooks& hooks,
                 std::function<bool(int32_t frame)> skip = {});
   // Stops the run, waits for every thread and sends sequence set-down.
@@ -79,7 +79,7 @@ class RenderWorkers {
   const std::function<bool(int32_t)> skip_;
   std::mutex hookMutex_;  // the hook is called by one worker at a time
 
-  std::vector<std::unique_ptr<hostsim::Host>> extraHosts_;
+  std::vector<std::unique_ptr<brivane_host::Host>> extraHosts_;
   std::vector<std::unique_ptr<Worker>> workers_;
   std::vector<std::unique_ptr<HooksGuard>> hooksGuards_;
   std::vector<std::unique_ptr<SequenceGuard>> sequenceGuards_;

@@ -1,41 +1,20 @@
-// The Host's commands, parameter records and slider tracks.
+// The stand-in host's side of the observer seam: what it logs, injects and
+// keeps of each callback, and what it reports when the host closes.
 #include "hostsim/host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
-#include "host_dispatch.h"
-#include "host_handle.h"
-
 namespace hostsim {
 
-Host::Host(PluginLibrary& library) : library_(library) {
-  utilities_ = detail::MakeUtilities();
-  input_.interact = detail::MakeInteract();
-  input_.utils = &utilities_;
-  input_.effectRef = this;
-  input_.quality = 1;
-  input_.currentTime = 0;
-  input_.timeStep = 1;
-  input_.localTimeStep = 1;
-  input_.timeScale = 24;
-  input_.downsampleX = {1, 1};
-  input_.downsampleY = {1, 1};
-  input_.pixelAspect = {1, 1};
-  // The render command wants a non-null broker; the plug-in asks it nothing.
-  input_.serviceBroker = &serviceBrokerStandIn_;
-  detail::RegisterHost(this);
-}
+Host::Host(const PluginLibrary& library) : brivane_host::Host(library) { SetObserver(this); }
 
 Host::~Host() {
-  detail::UnregisterHost(this);
-  if (!reportOnDestruction_) {
-    return;
-  }
+  SetObserver(nullptr);
+  if (!reportOnDestruction_) return;
   std::vector<std::string> lines = problems_;
-  for (const std::string& leak : LeakReport()) {
-    lines.push_back("leaked " + leak);
-  }
+  for (const std::string& leak : LeakReport()) lines.push_back("leaked " + leak);
   for (const Checkout& checkout : checkouts_) {
     if (!checkout.refused) {
       lines.push_back("parameter " + std::to_string(checkout.index) + " checked out at time " +
@@ -44,202 +23,108 @@ Host::~Host() {
   }
   if (!lines.empty()) {
     std::cerr << "hostsim: " << lines.size() << " problem(s) when the host closed:\n";
-    for (const std::string& line : lines) {
-      std::cerr << "  " << line << "\n";
+    for (const std::string& line : lines) std::cerr << "  " << line << "\n";
+  }
+}
+
+std::vector<Host::Checkout>::iterator Host::LatestCheckout(const ParamRecord* record) {
+  auto latest = checkouts_.end();
+  for (auto it = checkouts_.begin(); it != checkouts_.end(); ++it) {
+    if (it->record == record) latest = it;
+  }
+  return latest;
+}
+
+bool Host::Intercept(const brivane_host::CallbackCall& call, int32_t* code) {
+  brivane_host::CallbackCall logged = call;
+  if (call.callback == Callback::CheckinParam) {
+    const auto checkout = LatestCheckout(call.record);
+    logged.args[0] = checkout != checkouts_.end() ? checkout->index : -1;
+    logged.argCount = 1;
+  }
+  current_ = &Log(logged);
+  current_->result = 0;
+  current_->text.clear();
+  if (!CountAndCheckFailure(call.callback, code)) return false;
+  current_->result = *code;
+  // The effect checks a record in even when its checkout was refused (here
+  // or by the host): that checkin is no problem.
+  if (call.callback == Callback::CheckoutParam && call.record != nullptr) {
+    try {
+      checkouts_.push_back({call.record, call.args[0], call.args[1], true});
+    } catch (...) {
     }
   }
+  return true;
 }
 
-int32_t Host::Send(HostCommand command, ParamRecord** params, PixelWorld* out) {
-  detail::ScopedActiveHost active(this);
-  return library_.mainEntry()(command, &input_, &output_, params, out, nullptr);
-}
-
-void Host::ClearAnswer() {
-  output_.outFlags = 0;
-  std::memset(output_.message, 0, sizeof output_.message);
-}
-
-int32_t Host::About() {
-  ClearAnswer();
-  return Send(kCommandAbout);
-}
-
-int32_t Host::GlobalSetup() {
-  ClearAnswer();
-  return Send(kCommandGlobalSetup);
-}
-
-int32_t Host::ParamSetup() {
-  ClearAnswer();
-  declared_.clear();
-  return Send(kCommandParamSetup);
-}
-
-int32_t Host::SequenceSetup() {
-  ClearAnswer();
-  return Send(kCommandSequenceSetup);
-}
-
-int32_t Host::SequenceResetup() {
-  ClearAnswer();
-  input_.sequenceData = output_.sequenceData;
-  return Send(kCommandSequenceResetup);
-}
-
-int32_t Host::SequenceSetdown() {
-  ClearAnswer();
-  input_.sequenceData = output_.sequenceData;
-  return Send(kCommandSequenceSetdown);
-}
-
-int32_t Host::Render(const FrameTiming& timing, PixelBuffer& layer, PixelBuffer& out) {
-  input_.currentTime = timing.currentTime;
-  input_.timeStep = timing.timeStep;
-  input_.localTimeStep = timing.localTimeStep;
-  input_.timeScale = timing.timeScale;
-  input_.shutterAngle = timing.shutterAngle;
-  input_.quality = timing.quality;
-  input_.downsampleX = timing.downsampleX;
-  input_.downsampleY = timing.downsampleY;
-  input_.pixelAspect = timing.pixelAspect;
-  input_.sequenceData = output_.sequenceData;
-
-  currentLayer_ = layer.world();
-  for (int32_t index = 0; index < static_cast<int32_t>(renderRecords_.size()); ++index) {
-    FillParamRecord(index, timing.currentTime, &renderRecords_[static_cast<size_t>(index)]);
-    renderParams_[static_cast<size_t>(index)] = &renderRecords_[static_cast<size_t>(index)];
-  }
-  ClearAnswer();
-  return Send(kCommandRender, renderParams_.data(), &out.world());
-}
-
-void Host::SetSlider(int index, SliderTrack track) {
-  if (index < 1 || index > brivane::kSliderCount) {
-    throw HostError("slider index " + std::to_string(index) + " is not in 1.." +
-                    std::to_string(brivane::kSliderCount));
-  }
-  tracks_.insert_or_assign(index, std::move(track));
-}
-
-int32_t Host::SliderRawAt(int index, int32_t time) const {
-  if (auto track = tracks_.find(index); track != tracks_.end()) {
-    return track->second.RawAt(time);
-  }
-  if (index >= 1 && static_cast<size_t>(index) <= declared_.size()) {
-    return declared_[static_cast<size_t>(index) - 1].u.slider.defaultValue;
-  }
-  throw HostError("slider " + std::to_string(index) +
-                  " has no value: it was neither declared nor given a track");
-}
-
-// Index 0 carries the current layer's world; a slider carries its declared
-// record (or a bare fixed-point slider record) with the value at `time`.
-void Host::FillParamRecord(int32_t index, int32_t time, ParamRecord* record) const {
-  std::memset(record, 0, sizeof *record);
-  if (index == 0) {
-    record->u.layer = currentLayer_;
-    return;
-  }
-  if (static_cast<size_t>(index) <= declared_.size()) {
-    *record = declared_[static_cast<size_t>(index) - 1];
-  } else {
-    record->paramId = index;
-    record->paramType = kParamTypeFixedSlider;
-  }
-  record->u.slider.value = SliderRawAt(index, time);
-}
-
-bool Host::CheckEffectRef(void* effectRef, Callback callback) {
-  if (effectRef == this) {
-    return true;
-  }
-  AddProblem(std::string(CallbackName(callback)) + " called with a foreign effectRef");
-  return false;
-}
-
-int32_t Host::OnAddParam(void* effectRef, int32_t index, const ParamRecord* record) {
-  CallEntry& entry = Log(Callback::AddParam, {index, record != nullptr ? record->paramId : 0});
-  int32_t code = 0;
-  if (CountAndCheckFailure(Callback::AddParam, &code)) {
-    return static_cast<int32_t>(entry.result = code);
-  }
-  if (!CheckEffectRef(effectRef, Callback::AddParam) || record == nullptr) {
-    if (record == nullptr) {
-      AddProblem("AddParam called with a null record");
+void Host::Answered(const brivane_host::CallbackCall& call, int64_t result, const char* text) {
+  current_->result = result;
+  if (text != nullptr && current_ != &spareEntry_) {
+    try {
+      current_->text = text;
+    } catch (...) {
     }
-    return static_cast<int32_t>(entry.result = kHostBadCallCode);
-  }
-  if (index != -1) {
-    AddProblem("AddParam with index " + std::to_string(index) + " instead of -1 (append)");
   }
   try {
-    declared_.push_back(*record);
+    switch (call.callback) {
+      case Callback::CheckoutParam:
+        if (call.record != nullptr) {
+          checkouts_.push_back({call.record, call.args[0], call.args[1], result != kHostCodeOk});
+        }
+        break;
+      case Callback::CheckinParam:
+        if (result == kHostCodeOk) {
+          const auto checkout = LatestCheckout(call.record);
+          if (checkout == checkouts_.end()) {
+            AddProblem("CheckinParam of a record that was never checked out");
+          } else {
+            checkouts_.erase(checkout);
+          }
+        }
+        break;
+      case Callback::NewHandle:
+        if (fill_ && call.handle != nullptr) {
+          std::memset(BlockOf(call.handle), *fill_, static_cast<size_t>(call.args[0]));
+        }
+        break;
+      default:
+        break;
+    }
   } catch (...) {
-    return static_cast<int32_t>(entry.result = kHostCodeOutOfMemory);
+    // Out of memory while keeping a checkout: nothing better to do.
   }
-  return 0;
-}
-
-int32_t Host::OnCheckoutParam(void* effectRef, int32_t index, int32_t time, int32_t timeStep,
-                              uint32_t timeScale, ParamRecord* record) {
-  CallEntry& entry = Log(Callback::CheckoutParam, {index, time, timeStep, timeScale});
-  int32_t code = 0;
-  if (CountAndCheckFailure(Callback::CheckoutParam, &code)) {
-    if (record != nullptr) {
-      checkouts_.push_back({record, index, time, true});
-    }
-    return static_cast<int32_t>(entry.result = code);
-  }
-  if (!CheckEffectRef(effectRef, Callback::CheckoutParam)) {
-    return static_cast<int32_t>(entry.result = kHostBadCallCode);
-  }
-  if (record == nullptr) {
-    AddProblem("CheckoutParam called with a null record");
-    return static_cast<int32_t>(entry.result = kHostBadCallCode);
-  }
-  const bool known = index == 0 || tracks_.count(index) != 0 ||
-                     (index >= 1 && static_cast<size_t>(index) <= declared_.size());
-  if (!known) {
-    AddProblem("CheckoutParam of unknown parameter " + std::to_string(index));
-    return static_cast<int32_t>(entry.result = kHostBadCallCode);
-  }
-  FillParamRecord(index, time, record);
-  checkouts_.push_back({record, index, time, false});
-  return 0;
-}
-
-int32_t Host::OnCheckinParam(void* effectRef, ParamRecord* record) {
-  // The latest checkout of this record is the one handed back.
-  auto checkout = checkouts_.end();
-  for (auto it = checkouts_.begin(); it != checkouts_.end(); ++it) {
-    if (it->record == record) {
-      checkout = it;
-    }
-  }
-  CallEntry& entry =
-      Log(Callback::CheckinParam, {checkout != checkouts_.end() ? checkout->index : -1});
-  int32_t code = 0;
-  if (CountAndCheckFailure(Callback::CheckinParam, &code)) {
-    return static_cast<int32_t>(entry.result = code);
-  }
-  if (!CheckEffectRef(effectRef, Callback::CheckinParam)) {
-    return static_cast<int32_t>(entry.result = kHostBadCallCode);
-  }
-  if (checkout == checkouts_.end()) {
-    AddProblem("CheckinParam of a record that was never checked out");
-    return static_cast<int32_t>(entry.result = kHostBadCallCode);
-  }
-  checkouts_.erase(checkout);
-  return 0;
 }
 
 int Host::OutstandingCheckouts() const {
-  int count = 0;
-  for (const Checkout& checkout : checkouts_) {
-    count += checkout.refused ? 0 : 1;
+  return static_cast<int>(std::count_if(checkouts_.begin(), checkouts_.end(),
+                                        [](const Checkout& checkout) { return !checkout.refused; }));
+}
+
+std::vector<std::string> Host::LeakReport() const {
+  std::vector<std::string> report;
+  for (const HandleFacts& handle : LiveHandleFacts()) {
+    report.push_back("handle #" + std::to_string(handle.id) + " of " + std::to_string(handle.size) +
+                     " bytes, locked " + std::to_string(handle.locks) + " time(s)");
   }
-  return count;
+  return report;
+}
+
+std::vector<std::string> Host::CheckLeaks() {
+  for (const HandleFacts& handle : LiveHandleFacts()) {
+    if (std::find(reportedLeaks_.begin(), reportedLeaks_.end(), handle.id) != reportedLeaks_.end()) continue;
+    reportedLeaks_.push_back(handle.id);
+    problems_.push_back("leaked handle #" + std::to_string(handle.id) + " of " + std::to_string(handle.size) +
+                        " bytes");
+  }
+  for (Checkout& checkout : checkouts_) {
+    if (!checkout.refused && !checkout.leakReported) {
+      checkout.leakReported = true;
+      problems_.push_back("parameter " + std::to_string(checkout.index) + " checked out at time " +
+                          std::to_string(checkout.time) + " was never checked in");
+    }
+  }
+  return problems_;
 }
 
 }  // namespace hostsim

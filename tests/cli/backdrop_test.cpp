@@ -6,14 +6,14 @@
 #include <string>
 
 #include "frames/backdrop.h"
-#include "hostsim/pixel_buffer.h"
+#include "brivane_host/pixel_buffer.h"
 #include "frames/pixel_convert.h"
 
 namespace brivane_cli {
 namespace {
 
-using hostsim::Depth;
-using hostsim::PixelBuffer;
+using brivane_host::Depth;
+using brivane_host::PixelBuffer;
 
 TEST(BackdropTest, DrawnIntoTheLayerAsTheImageConvertsToIt) {
   const struct {

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "hostsim/pixel_buffer.h"
+#include "brivane_host/pixel_buffer.h"
 #include "images/image_io.h"
 #include "output_checks.h"
 #include "platform/process.h"

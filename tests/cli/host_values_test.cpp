@@ -11,7 +11,6 @@
 #include <sstream>
 
 #include "hostsim/host.h"
-#include "hostsim/plugin_library.h"
 #include "images/image_io.h"
 #include "platform/process.h"
 #include "commands/render_command.h"
@@ -55,9 +54,9 @@ class HostValuesTest : public ::testing::Test {
     app.parse(static_cast<int>(argv.size()), argv.data());
 
     std::vector<SeenFrame> seen;
-    std::map<const hostsim::Host*, size_t> callsBefore = {{&host_, host_.calls().size()}};
+    size_t callsBefore = host_.calls().size();
     RenderHooks hooks;
-    hooks.afterRender = [&](int32_t frame, const hostsim::Host& host, const hostsim::PixelBuffer& layer,
+    hooks.afterRender = [&](int32_t frame, const brivane_host::Host& host, const hostsim::PixelBuffer& layer,
                             const hostsim::PixelBuffer&) {
       SeenFrame f;
       f.frame = frame;
@@ -67,13 +66,16 @@ class HostValuesTest : public ::testing::Test {
       f.deep = layer.depth() == hostsim::Depth::k16;
       f.layerPixel = layer.Get(0, 0);
       for (int index = 1; index <= 7; ++index) f.sliderRaw[index] = host.SliderRawAt(index, f.input.currentTime);
-      for (size_t i = callsBefore[&host]; i < host.calls().size(); ++i) {
-        const hostsim::CallEntry& call = host.calls()[i];
-        if (call.callback == hostsim::Callback::CheckoutParam)
-          f.checkouts.push_back({call.args, host.SliderRawAt(static_cast<int>(call.args[0]),
-                                                             static_cast<int32_t>(call.args[1]))});
+      // The instances the command makes beyond this test's own keep no log.
+      if (&host == &host_) {
+        for (size_t i = callsBefore; i < host_.calls().size(); ++i) {
+          const hostsim::CallEntry& call = host_.calls()[i];
+          if (call.callback == hostsim::Callback::CheckoutParam)
+            f.checkouts.push_back({call.args, host.SliderRawAt(static_cast<int>(call.args[0]),
+                                                               static_cast<int32_t>(call.args[1]))});
+        }
+        callsBefore = host_.calls().size();
       }
-      callsBefore[&host] = host.calls().size();
       seen.push_back(f);
     };
     std::atomic<bool> cancelled{false};

@@ -13,7 +13,6 @@
 #include "platform/cli_error.h"
 #include "values/frame_limit.h"
 #include "hostsim/host.h"
-#include "hostsim/plugin_library.h"
 #include "images/image_io.h"
 #include "platform/process.h"
 #include "plan/render_request.h"

@@ -16,7 +16,6 @@
 #include <random>
 
 #include "hostsim/host.h"
-#include "hostsim/plugin_library.h"
 #include "plan/motion_history.h"
 #include "plan/render_plan.h"
 

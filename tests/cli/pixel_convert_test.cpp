@@ -5,14 +5,14 @@
 #include <cmath>
 #include <limits>
 
-#include "hostsim/pixel_buffer.h"
+#include "brivane_host/pixel_buffer.h"
 #include "frames/pixel_convert.h"
 
 namespace brivane_cli {
 namespace {
 
-using hostsim::Depth;
-using hostsim::PixelBuffer;
+using brivane_host::Depth;
+using brivane_host::PixelBuffer;
 
 // One pixel of `channels` samples, all equal to `value` except the last
 // when it is alpha.

@@ -13,10 +13,6 @@
 #include <vector>
 
 #include "hostsim/host.h"
-#include "hostsim/keyframes.h"
-#include "hostsim/pixel_buffer.h"
-#include "hostsim/plugin_library.h"
-#include "hostsim/registration.h"
 #include "params/slider_table.h"
 
 namespace {

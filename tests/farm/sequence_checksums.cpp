@@ -8,7 +8,7 @@
 
 #include "platform/cli_error.h"
 #include "frames/frame_pattern.h"
-#include "hostsim/pixel_buffer.h"
+#include "brivane_host/pixel_buffer.h"
 #include "images/image_io.h"
 #include "frames/pixel_convert.h"
 #include "platform/sha256.h"
@@ -26,8 +26,9 @@ int main(int argc, char** argv) {
     const FrameRange frames = ParseFrameRange("frames", argv[2]);
     for (int32_t frame = frames.first;; ++frame) {
       const Image image = ReadImage(pattern->Format(frame));
-      hostsim::PixelBuffer pixels(image.width, image.height,
-                                  image.type == SampleType::kUInt8 ? hostsim::Depth::k8 : hostsim::Depth::k16);
+      using brivane_host::Depth;
+      brivane_host::PixelBuffer pixels(image.width, image.height,
+                                       image.type == SampleType::kUInt8 ? Depth::k8 : Depth::k16);
       FillLayer(image, DownsampleFactors{}, pixels.world());
       std::printf("%d %s\n", frame, Sha256Hex(pixels.CanonicalBytes()).c_str());
       if (frame == frames.last) break;

@@ -38,6 +38,7 @@ TEST(FilterAllocation, FramesTakeNothingFromTheHeap) {
   EXPECT_NE(out, in);  // the snow was drawn
   module.destruct(instance);
   module.deinit();
+  EXPECT_TRUE(CounterSeesAnAllocation());
 #endif
 }
 

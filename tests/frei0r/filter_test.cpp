@@ -19,7 +19,6 @@
 
 #include "frei0r_module.h"
 #include "hostsim/host.h"
-#include "hostsim/plugin_library.h"
 
 namespace {
 

@@ -80,7 +80,7 @@ class Case:
         self.frei0r_dir = options.frei0r_dir
         self.share_dir = options.share_dir
         self.work = work
-        self.installed = options.installed
+        self.installed = getattr(options, "installed", False)
         self.env = dict(os.environ)
         if self.installed:
             self.env.pop("FREI0R_PATH", None)  # the hosts' own folders

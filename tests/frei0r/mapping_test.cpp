@@ -13,7 +13,6 @@
 #include "filter_params.h"
 #include "frame_clock.h"
 #include "plugin_catalog.h"
-#include "rgba_shuffle.h"
 
 namespace {
 
@@ -240,16 +239,6 @@ TEST(FrameClock, PlacesEachTimeAndPutsTheNextExpectedFrameForABrokenOne) {
   EXPECT_FALSE(guessing.Place(2002 / 30000.0).rateChanged);
 }
 
-TEST(RgbaShuffle, MovesBytesOnlyAndComesBack) {
-  const std::vector<uint8_t> rgba = {0x11, 0x22, 0x33, 0x80, 0xFF, 0x00, 0x7F, 0x01};
-  const std::vector<uint8_t> argb = {0x80, 0x11, 0x22, 0x33, 0x01, 0xFF, 0x00, 0x7F};
-  std::vector<uint8_t> out(8);
-  RgbaToArgb(rgba.data(), out.data(), 2);
-  EXPECT_EQ(out, argb);
-  ArgbToRgba(out.data(), out.data(), 2);  // in place
-  EXPECT_EQ(out, rgba);
-}
-
 // The attributes of each <parameter ...> tag of an effect description.
 std::vector<std::map<std::string, std::string>> ParameterTags(const std::string& xml) {
   std::vector<std::map<std::string, std::string>> tags;
@@ -300,6 +289,8 @@ TEST(KdenliveEffect, EachSlidersShownValueReachesTheEffectUnchanged) {
   EXPECT_EQ(sliders, 7);
   EXPECT_NE(xml.find("name=\"Quality\""), std::string::npos);
   EXPECT_NE(xml.find("name=\"Frame Rate\""), std::string::npos);
+  // Kdenlive lists the native MLT filter instead; this one stays hidden.
+  EXPECT_NE(xml.find("<effect tag=\"frei0r.brivane\" id=\"frei0r.brivane\" type=\"hidden\">"), std::string::npos);
 }
 
 TEST(MltMetadata, ListsEveryParameterByIndexWithItsNameAndExplanation) {

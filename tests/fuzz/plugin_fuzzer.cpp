@@ -38,10 +38,6 @@
 
 #include "fuzz_picks.h"
 #include "hostsim/host.h"
-#include "hostsim/keyframes.h"
-#include "hostsim/pixel_buffer.h"
-#include "hostsim/plugin_library.h"
-#include "hostsim/registration.h"
 #include "params/slider_table.h"
 
 namespace brivane_fuzz {
@@ -315,7 +311,7 @@ class Session {
     } else if (!host.declaredParams().empty()) {
       raw = host.declaredParams().front().u.slider.defaultValue;
     } else {
-      return;  // no Amount at all: the host refuses to render
+      return;  // nothing declared: the render hands over no slider, which the effect refuses
     }
     const double pixels = static_cast<double>(shape.width) * static_cast<double>(shape.height);
     const double discs = timing.shutterAngle != 0 ? kDiscsPerStreak : 1.0;
@@ -329,8 +325,7 @@ class Session {
     host.SetSlider(brivane::kParamIndexAmount, SliderTrack::Constant(raw));
   }
 
-  // One render; returns false when the host could not send it (a slider with
-  // neither a declaration nor a track).
+  // One render; returns false when the host could not send it.
   bool Render(Host& host, const FrameTiming& timing, const BufferShape& shape, PixelBuffer& layer,
               PixelBuffer& out, int32_t* code) {
     GovernAmount(host, timing, shape);

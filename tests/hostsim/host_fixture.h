@@ -1,4 +1,6 @@
-// A Host on the fake plug-in, with the plug-in's callback tables at hand.
+// A Host on the fake plug-in, with the plug-in's callback tables at hand:
+// calls made through them from the test reach the host as if the plug-in
+// made them during a command.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,6 +12,7 @@ namespace hostsim {
 // Commands the fake plug-in understands beyond the host's own.
 inline constexpr HostCommand kFakeDisposeTwice = 100;
 inline constexpr HostCommand kFakeCheckoutAndKeep = 101;
+inline constexpr HostCommand kFakeDeclareMany = 102;
 
 class FakeHostTest : public ::testing::Test {
  protected:
@@ -25,6 +28,7 @@ class FakeHostTest : public ::testing::Test {
 
   PluginLibrary library_;
   Host host_;
+  brivane_host::CallbackScope scope_{host_};
 };
 
 }  // namespace hostsim

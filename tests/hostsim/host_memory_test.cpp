@@ -18,13 +18,26 @@ TEST_F(HostMemory, HandleIsTheAddressOfASlotHoldingTheBlock) {
   void* block = utils().LockHandle(handle);
   EXPECT_EQ(block, *handle);
   EXPECT_EQ(host_.BlockOf(handle), block);
-  // A fresh block is not zero, so a missing initialisation shows.
-  EXPECT_EQ(static_cast<const uint8_t*>(block)[23], 0xCD);
   utils().UnlockHandle(handle);
   utils().DisposeHandle(handle);
   EXPECT_THAT(host_.Problems(), IsEmpty());
   EXPECT_EQ(host_.LiveHandles(), 0u);
   EXPECT_EQ(*handle, nullptr);  // the slot stays, emptied
+}
+
+TEST_F(HostMemory, NewBlocksCanStartFilledSoThatAMissingInitialisationShows) {
+  const auto firstBytes = [&] {
+    MemHandle handle = utils().NewHandle(24);
+    const auto* block = static_cast<const uint8_t*>(host_.BlockOf(handle));
+    const std::vector<uint8_t> bytes(block, block + 24);
+    utils().DisposeHandle(handle);
+    return bytes;
+  };
+  EXPECT_EQ(firstBytes(), std::vector<uint8_t>(24, 0));
+  host_.FillNewBlocks(kFreshBlockFill);
+  EXPECT_EQ(firstBytes(), std::vector<uint8_t>(24, 0xCD));
+  host_.FillNewBlocks(std::nullopt);
+  EXPECT_EQ(firstBytes(), std::vector<uint8_t>(24, 0));
 }
 
 TEST_F(HostMemory, LeakedHandleIsReportedByCheckLeaksOnce) {
@@ -43,6 +56,7 @@ TEST(HostShutdown, ReportsWhatWasLeftOnStandardError) {
   ::testing::internal::CaptureStderr();
   {
     Host host(library);
+    brivane_host::CallbackScope scope(host);
     host.input().utils->NewHandle(16);
   }
   EXPECT_THAT(::testing::internal::GetCapturedStderr(), HasSubstr("leaked handle #1 of 16 bytes"));
@@ -138,7 +152,8 @@ TEST_F(HostMemory, CheckoutNeverCheckedInIsReported) {
 
 TEST_F(HostMemory, CheckinWithoutCheckoutIsReportedButARefusedCheckoutIsNot) {
   ParamRecord record{};
-  EXPECT_EQ(interact().CheckinParam(ref(), &record), kHostBadCallCode);
+  // Reported only: the answer is the production host's, which takes any record back.
+  EXPECT_EQ(interact().CheckinParam(ref(), &record), 0);
   EXPECT_THAT(host_.Problems(), ElementsAre("CheckinParam of a record that was never checked out"));
   host_.ClearProblems();
 

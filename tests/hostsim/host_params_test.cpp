@@ -35,7 +35,7 @@ TEST_F(HostParams, SliderValuesComeFromTracksOrDefaults) {
   EXPECT_EQ(host_.SliderRawAt(2, 500), 5 * 65536);  // a set track outlives setup
   EXPECT_EQ(host_.SliderRawAt(3, 500), 3 * 65536);
   EXPECT_THROW(host_.SetSlider(0, SliderTrack::Constant(1)), HostError);
-  EXPECT_THROW(host_.SetSlider(brivane::kSliderCount + 1, SliderTrack::Constant(1)), HostError);
+  EXPECT_THROW(host_.SetSlider(kSliderCapacity + 1, SliderTrack::Constant(1)), HostError);
 }
 
 TEST_F(HostParams, CheckoutFillsTheRecordForAnyTime) {
@@ -78,7 +78,7 @@ TEST_F(HostParams, RenderHandsOverTimingLayerSlidersAndSequence) {
   // currentTime - localTimeStep.
   EXPECT_STREQ(host_.output().message,
                "t=300 step=50 local=100 scale=2400 shutter=32768 q=0 layer=3x2/-32 seq=1 copy=0 "
-               "earlier=131072 values=-7,196608,196608,262144,327680,393216,458752");
+               "earlier=131072 records=8 values=-7,196608,196608,262144,327680,393216,458752");
   EXPECT_TRUE(out.SamePixels(layer));  // CopyPixels honoured both strides
   EXPECT_TRUE(layer.PaddingIntact());
   EXPECT_EQ(host_.OutstandingCheckouts(), 0);
@@ -86,10 +86,13 @@ TEST_F(HostParams, RenderHandsOverTimingLayerSlidersAndSequence) {
   EXPECT_THAT(host_.CheckLeaks(), IsEmpty());
 }
 
-TEST_F(HostParams, RenderWithoutSliderValuesIsAHostError) {
+// Nothing declared: the layer alone, whatever sources were set.
+TEST_F(HostParams, RenderBeforeParamSetupHandsOverTheLayerAlone) {
+  host_.SetSlider(1, SliderTrack::Constant(5));
   PixelBuffer layer(1, 1, Depth::k8);
   PixelBuffer out(1, 1, Depth::k8);
-  EXPECT_THROW(host_.Render(FrameTiming{}, layer, out), HostError);
+  EXPECT_EQ(host_.Render(FrameTiming{}, layer, out), 0);
+  EXPECT_THAT(std::string(host_.output().message), ::testing::EndsWith("earlier=0 records=1 values="));
 }
 
 }  // namespace

@@ -82,6 +82,17 @@ while IFS= read -r -d '' file; do
 done < <(find "$work/root" -type f -print0)
 echo "Depends: $(field Depends)"
 
+# The native MLT filter, where the build has it (it needs Debian's libmlt-dev):
+# the module in MLT's own folder, Kdenlive's and Shotcut's descriptions.
+native_mlt_files="" native_mlt_folders=""
+if [ -e "$build/lib/mlt-7/libmltbrivane.so" ]; then
+  mlt_modules=/usr/lib/$(dpkg-architecture -qDEB_HOST_MULTIARCH 2>/dev/null || echo x86_64-linux-gnu)/mlt-7
+  native_mlt_files="$mlt_modules/libmltbrivane.so $mlt_modules/brivane/libbrivane.so
+    $mlt_modules/brivane/filter_brivane.yml /usr/share/kdenlive/effects/brivane.xml
+    /usr/share/shotcut/qml/filters/brivane/meta_brivane.qml /usr/share/shotcut/qml/filters/brivane/ui_brivane.qml"
+  native_mlt_folders="|^/usr/lib/[^/]+/(mlt-7/(brivane/)?)?\$|^$mlt_modules/|^/usr/share/shotcut/(qml/(filters/)?)?\$|^/usr/share/shotcut/qml/filters/brivane/"
+fi
+
 # The files, where the hosts look; nothing anywhere else.
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 ($7 == "->" ? " -> " $8 : "") }' | sed 's|^\./|/|')
 for expected in \
@@ -89,11 +100,12 @@ for expected in \
   /usr/lib/brivane/brivane /usr/lib/brivane/libbrivane.so /usr/lib/brivane/libbrivane_images.so \
   /usr/lib/frei0r-1/brivane.so /usr/lib/frei0r-1/brivane/libbrivane.so \
   /usr/share/mlt-7/frei0r/filter_frei0r.brivane.yml /usr/share/kdenlive/effects/frei0r_brivane.xml \
-  /usr/share/man/man1/brivane.1.gz /usr/share/doc/brivane/README.md /usr/share/doc/brivane/copyright; do
+  /usr/share/man/man1/brivane.1.gz /usr/share/doc/brivane/README.md /usr/share/doc/brivane/copyright \
+  $native_mlt_files; do
   grep -qxF "$expected" <<<"$contents" || fail "the package lacks $expected:
 $contents"
 done
-stray=$(grep -vE '^/usr/((bin|lib|share|share/doc|share/man|share/mlt-7|share/kdenlive)/)?$|^/usr/bin/brivane |^/usr/lib/(brivane|frei0r-1)/|^/usr/share/(doc/brivane|man/man1|mlt-7/frei0r|kdenlive/effects)/' <<<"$contents" || true)
+stray=$(grep -vE '^/usr/((bin|lib|share|share/doc|share/man|share/mlt-7|share/kdenlive)/)?$|^/usr/bin/brivane |^/usr/lib/(brivane|frei0r-1)/|^/usr/share/(doc/brivane|man/man1|mlt-7/frei0r|kdenlive/effects)/'"$native_mlt_folders" <<<"$contents" || true)
 [ -z "$stray" ] || fail "files outside the expected folders: $stray"
 cmp -s "$work/root/usr/share/man/man1/brivane.1.gz" "$build/share/man/man1/brivane.1.gz" ||
   fail "the packaged manual page is not the build's"
@@ -108,7 +120,7 @@ for earlier in /usr/local/lib/frei0r-1/brivane.so /usr/local/bin/brivane; do
   [ ! -e "$earlier" ] || skip "$earlier (a source install) would be found before the package"
 done
 package_folders=$(dpkg-deb -c "$deb" | awk '$1 ~ /^d/ { print $6 }' | sed 's|^\./|/|; s|/$||')
-existed_before=$(while IFS= read -r folder; do [ -d "$folder" ] && echo "$folder"; done <<<"$package_folders")
+existed_before=$(while IFS= read -r folder; do if [ -d "$folder" ]; then echo "$folder"; fi; done <<<"$package_folders")
 
 installed_by_us=1
 dpkg_when_free dpkg -i "$deb" >"$work/dpkg-install.log" || fail "dpkg -i failed: $(tail -5 "$work/dpkg-install.log")"
@@ -142,6 +154,15 @@ for host_case in ffmpeg_25 melt_query gst_inspect; do
     *) fail "$host_case with the installed filter: $(cat "$work/$host_case.log")" ;;
   esac
 done
+
+# The native MLT filter from MLT's own folder, with no MLT_REPOSITORY.
+if [ -n "$native_mlt_files" ] && command -v melt >/dev/null; then
+  env -u MLT_REPOSITORY HOME="$work" melt -query filter=brivane >"$work/melt-native.log" 2>&1 ||
+    fail "melt -query filter=brivane failed: $(tail -5 "$work/melt-native.log")"
+  grep -q 'identifier: brivane' "$work/melt-native.log" ||
+    fail "melt does not list the installed native filter: $(cat "$work/melt-native.log")"
+  echo "melt lists the installed native filter brivane"
+fi
 
 # --- Removed -------------------------------------------------------------
 dpkg_when_free dpkg -r brivane >"$work/dpkg-remove.log" || fail "dpkg -r failed: $(tail -5 "$work/dpkg-remove.log")"

@@ -11,9 +11,6 @@
 #include <vector>
 
 #include "hostsim/host.h"
-#include "hostsim/keyframes.h"
-#include "hostsim/pixel_buffer.h"
-#include "hostsim/plugin_library.h"
 #include "params/slider_table.h"
 #include "raster/raster_path.h"
 

@@ -111,6 +111,36 @@ TEST_F(InstanceCommandsTest, NoSequenceOfCommandsLeaksAHandle) {
   EXPECT_TRUE(host.Problems().empty()) << ::testing::PrintToString(host.Problems());
 }
 
+// The effect writes its cache block before it reads it: a block that starts
+// filled renders the frames a block that starts at zero does. The first frame
+// is 1, which a cache left at time 0 would continue from.
+TEST_F(InstanceCommandsTest, WhatANewBlockHoldsChangesNoFrame) {
+  std::vector<std::vector<uint8_t>> frames[2];
+  for (const bool filled : {false, true}) {
+    SCOPED_TRACE(filled ? "filled" : "zero");
+    hostsim::Host fresh(Library());
+    if (filled) fresh.FillNewBlocks(hostsim::kFreshBlockFill);
+    ASSERT_EQ(fresh.ParamSetup(), 0);
+    fresh.SetSlider(kParamIndexSpeed, SliderTrack::Keyframed({{0.0, 1.0}, {6.0, 3.0}}, 1));
+    ASSERT_EQ(fresh.SequenceSetup(), 0);
+    const PixelBuffer layer = PatternLayer(48, 32, Depth::k16, 32768);
+    for (const int32_t time : {1, 2, 7, -1, 1, 3}) {
+      if (time < 0) {
+        ASSERT_EQ(fresh.SequenceResetup(), 0);
+        continue;
+      }
+      FrameTiming timing = Timing(time);
+      timing.shutterAngle = 1 << 15;
+      PixelBuffer out(48, 32, Depth::k16);
+      ASSERT_EQ(fresh.Render(timing, layer, out), 0);
+      frames[filled ? 1 : 0].push_back(out.CanonicalBytes());
+    }
+    EXPECT_EQ(fresh.SequenceSetdown(), 0);
+    EXPECT_TRUE(fresh.CheckLeaks().empty());
+  }
+  EXPECT_EQ(frames[0], frames[1]);
+}
+
 }  // namespace
 }  // namespace render_test
 

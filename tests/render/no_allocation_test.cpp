@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "abi/host_abi.h"
-#include "hostsim/plugin_library.h"
+#include "brivane_host/plugin_library.h"
 
 #include "support/counting_allocator.h"
 
@@ -82,7 +82,7 @@ const HostUtilities kUtilities = {CopyPixels, NewHandle, LockHandle, UnlockHandl
                                   HostCos,    HostSqrt,  HostSprintf, HostStrcpy};
 
 TEST(NoAllocation, RenderTakesNothingFromTheHeapAndReturnsEveryRecord) {
-  hostsim::PluginLibrary library(BRIVANE_PLUGIN_PATH);
+  brivane_host::PluginLibrary library(BRIVANE_PLUGIN_PATH);
   const MainEntryFn mainEntry = library.mainEntry();
   MiniHost host;
   gHost = &host;
@@ -136,13 +136,7 @@ TEST(NoAllocation, RenderTakesNothingFromTheHeapAndReturnsEveryRecord) {
   EXPECT_GT(host.checkouts, 0);
   ASSERT_EQ(mainEntry(kCommandSequenceSetdown, &input, &output, nullptr, nullptr, nullptr), 0);
 
-  // The counter itself sees an allocation made inside the window.
-  gAllocations = 0;
-  gCounting = true;
-  void* probe = std::malloc(16);
-  gCounting = false;
-  std::free(probe);
-  EXPECT_EQ(gAllocations.load(), 1);
+  EXPECT_TRUE(CounterSeesAnAllocation());
 }
 
 #else

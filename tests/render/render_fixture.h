@@ -10,9 +10,6 @@
 #include <vector>
 
 #include "hostsim/host.h"
-#include "hostsim/keyframes.h"
-#include "hostsim/pixel_buffer.h"
-#include "hostsim/plugin_library.h"
 #include "params/motion_cache.h"
 #include "params/slider_table.h"
 
@@ -111,6 +108,9 @@ class RenderFixture : public ::testing::Test {
   }
 
   hostsim::Host host;
+  // Tests that call the plug-in's own functions with host.input() make its
+  // callbacks from this thread, outside any command: they go to `host` too.
+  brivane_host::CallbackScope callbacks{host};
 };
 
 }  // namespace render_test

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "hostsim/host.h"
-#include "hostsim/pixel_buffer.h"
 #include "plugin_fixture.h"
 
 namespace {

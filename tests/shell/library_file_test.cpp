@@ -15,8 +15,6 @@
 
 #include "entry/property_list.h"
 #include "hostsim/host.h"
-#include "hostsim/property_list.h"
-#include "hostsim/registration.h"
 #include "plugin_fixture.h"
 #include "property_walk.h"
 #include "run_program.h"

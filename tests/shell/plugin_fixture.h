@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "hostsim/plugin_library.h"
+#include "hostsim/host.h"
 
 inline hostsim::PluginLibrary& Plugin() {
   static hostsim::PluginLibrary library(BRIVANE_PLUGIN_PATH);

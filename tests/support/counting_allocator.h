@@ -40,6 +40,19 @@ extern "C" void* realloc(void* block, size_t size) {
 }
 extern "C" void free(void* block) { __libc_free(block); }
 
+namespace {
+// Whether the counter sees an allocation made inside a counted window, so
+// that a count of zero means something.
+bool CounterSeesAnAllocation() {
+  gAllocations = 0;
+  gCounting = true;
+  void* probe = std::malloc(16);
+  gCounting = false;
+  std::free(probe);
+  return gAllocations.load() == 1;
+}
+}  // namespace
+
 void* operator new(size_t size) {
   Count();
   if (void* block = __libc_malloc(size ? size : 1)) return block;

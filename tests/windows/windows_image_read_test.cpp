@@ -13,7 +13,7 @@
 
 #include "platform/cli_error.h"
 #include "farm/complete_frames.h"
-#include "hostsim/pixel_buffer.h"
+#include "brivane_host/pixel_buffer.h"
 #include "images/image_io.h"
 #include "files/input_file.h"
 #include "frames/pixel_convert.h"
@@ -116,7 +116,7 @@ TEST(WindowsImageReadTest, SkipExistingTakesOnlyWholeFramesOfTheRendersDepth) {
   NonAsciiFolder dir;
   const auto frameName = [&](int frame) { return dir.Utf8() + "snow." + std::to_string(frame) + ".png"; };
   for (int frame = 0; frame <= 4; ++frame) {
-    const hostsim::PixelBuffer buffer(24, 16, frame == 4 ? hostsim::Depth::k16 : hostsim::Depth::k8);
+    const brivane_host::PixelBuffer buffer(24, 16, frame == 4 ? brivane_host::Depth::k16 : brivane_host::Depth::k8);
     brivane_cli::WriteImage(frameName(frame), brivane_cli::ImageFromWorld(buffer.world(), true));
   }
   const std::string whole = ReadFile(frameName(1));
@@ -124,7 +124,7 @@ TEST(WindowsImageReadTest, SkipExistingTakesOnlyWholeFramesOfTheRendersDepth) {
   WriteFile(frameName(2), whole.substr(0, whole.size() / 2));
   const std::atomic<bool> cancelled{false};
   const brivane_cli::CompleteFrames complete =
-      brivane_cli::CompleteFrames::Find(dir.Utf8() + "snow.%d.png", {0, 4}, 24, 16, hostsim::Depth::k8, cancelled);
+      brivane_cli::CompleteFrames::Find(dir.Utf8() + "snow.%d.png", {0, 4}, 24, 16, brivane_host::Depth::k8, cancelled);
   EXPECT_EQ(complete.count(), 2);
   EXPECT_TRUE(complete.Contains(0));
   EXPECT_TRUE(complete.Contains(3));

@@ -16,10 +16,6 @@
 #include <vector>
 
 #include "hostsim/host.h"
-#include "hostsim/pixel_buffer.h"
-#include "hostsim/plugin_library.h"
-#include "hostsim/property_list.h"
-#include "hostsim/registration.h"
 
 namespace {
 

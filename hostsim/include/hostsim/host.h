@@ -1,86 +1,64 @@
-// The stand-in host: owns the records, buffers and memory handles, answers the
-// plug-in's callbacks, keeps slider tracks, logs every callback, fails calls
-// on demand and notices misuse.
-//
-// Callbacks of the utility table that carry no effectRef (NewHandle, the
-// handle calls, HostCos, HostSqrt, HostSprintf, HostStrcpy) are answered by
-// the host that is sending a command on the calling thread; outside a
-// command, by the most recently constructed live Host.
+// The stand-in host of the tests: the production host (host/) with a checking
+// layer attached through its observer seam. Every answer the plug-in gets is
+// the production host's; on top, this one logs every callback, fails calls on
+// demand and notices misuse and leaks. The host's own types are re-exported
+// here, so that tests speak of one namespace.
 #pragma once
 
 #include <array>
-#include <atomic>
-#include <cstdarg>
 #include <cstdint>
-#include <functional>
-#include <map>
-#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "abi/host_abi.h"
-#include "params/slider_table.h"
-#include "hostsim/host_error.h"
-#include "hostsim/keyframes.h"
-#include "hostsim/pixel_buffer.h"
-#include "hostsim/plugin_library.h"
+#include "brivane_host/host.h"
+#include "brivane_host/host_error.h"
+#include "brivane_host/host_observer.h"
+#include "brivane_host/keyframes.h"
+#include "brivane_host/pixel_buffer.h"
+#include "brivane_host/plugin_library.h"
+#include "brivane_host/property_list.h"
+#include "brivane_host/registration.h"
+#include "brivane_host/slider_source.h"
 
 namespace hostsim {
 
-// The code the host's own callbacks return for a malformed call (unknown
-// parameter index, foreign effectRef, mismatched CopyPixels buffers, ...).
-inline constexpr int32_t kHostBadCallCode = 1001;
+using brivane_host::Callback;
+using brivane_host::CallbackName;
+using brivane_host::Depth;
+using brivane_host::FindProperty;
+using brivane_host::FourCC;
+using brivane_host::FourCCCode;
+using brivane_host::FrameTiming;
+using brivane_host::FullScale;
+using brivane_host::HostError;
+using brivane_host::kCallbackCount;
+using brivane_host::Keyframe;
+using brivane_host::kMaxHandleBytes;
+using brivane_host::kMaxSprintfBytes;
+using brivane_host::kSliderCapacity;
+using brivane_host::ParsePropertyList;
+using brivane_host::PixelBuffer;
+using brivane_host::PluginLibrary;
+using brivane_host::Property;
+using brivane_host::QueryRegistration;
+using brivane_host::RawFromValue;
+using brivane_host::ReadPropertyListFromFile;
+using brivane_host::Registration;
+using brivane_host::RegistrationResult;
+using brivane_host::SliderSource;
+using brivane_host::SliderTrack;
 
-// Sizes above this are refused by NewHandle (it returns null).
-inline constexpr uint64_t kMaxHandleBytes = uint64_t{1} << 30;
+inline constexpr int32_t kHostBadCallCode = brivane_host::kBadCallCode;
 
-// HostSprintf writes at most this many bytes (NUL included); a longer result
-// writes an empty string, records a problem and returns -1. The callback has
-// no buffer size, so this bound only stops runaway formats.
-inline constexpr size_t kMaxSprintfBytes = 4096;
+// A byte to fill new handle blocks with (FillNewBlocks), so that an effect
+// that reads its block before writing it shows itself.
+inline constexpr uint8_t kFreshBlockFill = 0xCD;
 
-struct FrameTiming {
-  int32_t currentTime = 0;
-  int32_t timeStep = 1;
-  int32_t localTimeStep = 1;
-  uint32_t timeScale = 24;
-  int32_t shutterAngle = 0;  // signed 16.16
-  int32_t quality = 1;
-  HostRational downsampleX{1, 1};
-  HostRational downsampleY{1, 1};
-  HostRational pixelAspect{1, 1};
-};
-
-enum class Callback {
-  AddParam,
-  CheckAbort,
-  ReportProgress,
-  CheckoutParam,
-  CheckinParam,
-  CopyPixels,
-  NewHandle,
-  LockHandle,
-  UnlockHandle,
-  DisposeHandle,
-  HostCos,
-  HostSqrt,
-  HostSprintf,
-  HostStrcpy
-};
-inline constexpr size_t kCallbackCount = 14;
-
-const char* CallbackName(Callback callback);
-
-// One logged callback. args:
-//   AddParam {index, paramId}; CheckAbort {}; ReportProgress {done, total};
-//   CheckoutParam {index, time, timeStep, timeScale}; CheckinParam {index};
-//   CopyPixels {width, height, bits per channel of the source, then of the
-//   destination; a null world adds nothing}; NewHandle {size};
-//   LockHandle/UnlockHandle/DisposeHandle
-//   {handle id, 0 for a handle the host does not know}; HostCos/HostSqrt
-//   {} (logged only with SetLogMathCalls); HostSprintf/HostStrcpy {} with
-//   the text written in `text`.
-// `result` is the code the host answered (0 where the callback returns none).
+// One logged callback: its arguments as brivane_host::CallbackCall has them,
+// but CheckinParam {index of the checkout it hands back, -1 for none}.
+// `result` is what the host answered (the host's own answer, or the injected
+// code); `text` what HostSprintf or HostStrcpy wrote.
 struct CallEntry {
   Callback callback;
   std::vector<int64_t> args;
@@ -89,49 +67,12 @@ struct CallEntry {
   std::string ToString() const;  // e.g. "CheckoutParam(2, 100, 100, 2400)"
 };
 
-class Host {
+class Host : public brivane_host::Host, private brivane_host::HostObserver {
  public:
-  // The library must outlive the host. effectRef is the Host itself.
-  explicit Host(PluginLibrary& library);
-  // Frees every block. Unreported problems and leaks are written to stderr
-  // unless SetReportOnDestruction(false).
-  ~Host();
-
-  Host(const Host&) = delete;
-  Host& operator=(const Host&) = delete;
-
-  HostInput& input() { return input_; }
-  HostOutput& output() { return output_; }
-  const HostInput& input() const { return input_; }
-  const HostOutput& output() const { return output_; }
-  PluginLibrary& library() { return library_; }
-
-  // Calls MainEntry with the host's records as they stand.
-  int32_t Send(HostCommand command, ParamRecord** params = nullptr, PixelWorld* out = nullptr);
-
-  // The commands as a host sends them. Each clears outFlags and message
-  // first (so they tell what this command said); the instance commands carry
-  // output().sequenceData into input().sequenceData before sending.
-  int32_t About();
-  int32_t GlobalSetup();
-  int32_t ParamSetup();  // forgets earlier declarations first
-  int32_t SequenceSetup();
-  int32_t SequenceResetup();
-  int32_t SequenceSetdown();
-
-  // Fills the time, scale and quality fields of input() from `timing`, builds
-  // the parameter array (index 0 the layer, then the slider table's sliders at currentTime),
-  // carries the sequence handle and sends the render command with `out`.
-  // Throws HostError when a slider has neither a declaration nor a track.
-  int32_t Render(const FrameTiming& timing, PixelBuffer& layer, PixelBuffer& out);
-
-  // Copies of the records AddParam received, in order.
-  const std::vector<ParamRecord>& declaredParams() const { return declared_; }
-
-  // Slider tracks, index 1..brivane::kSliderCount. After ParamSetup a slider without a track of
-  // its own follows Constant(its declared defaultValue).
-  void SetSlider(int index, SliderTrack track);
-  int32_t SliderRawAt(int index, int32_t time) const;  // throws HostError if unknown
+  explicit Host(const PluginLibrary& library);
+  // Unreported problems and leaks are written to stderr unless
+  // SetReportOnDestruction(false).
+  ~Host() override;
 
   // Fault injection: the k-th call (1-based, counted from now) of `callback`
   // answers `code` and has no other effect. NewHandle and LockHandle answer
@@ -141,27 +82,25 @@ class Host {
   void FailCall(Callback callback, int k, int32_t code);
   void ClearFailures();
 
-  // While *flag is true, CheckAbort and ReportProgress answer `code`.
-  void SetCancelFlag(const std::atomic<bool>* flag, int32_t code);
-  void SetProgressObserver(std::function<void(int32_t done, int32_t total)> observer);
-
   // The call log since the last ClearCalls. CountCalls counts HostCos and
   // HostSqrt too, which are logged only when SetLogMathCalls(true).
   const std::vector<CallEntry>& calls() const { return calls_; }
   void ClearCalls();
   size_t CountCalls(Callback callback) const;
   void SetLogMathCalls(bool on) { logMathCalls_ = on; }
-  // Off: calls are still counted but not stored, so that a long-running
-  // host (the command line, rendering far into a timeline) keeps no log
-  // that grows with every integrated frame.
+  // Off: calls are still counted but not stored.
   void SetLogCalls(bool on) { logCalls_ = on; }
+
+  // New handle blocks start at zero, as the production host gives them;
+  // with a fill byte they start filled with it instead (nullopt: zero again).
+  void FillNewBlocks(std::optional<uint8_t> fill) { fill_ = fill; }
 
   // Misuse noticed as it happens: double dispose, use of a disposed or
   // unknown handle, unlock of an unlocked handle, dispose of a locked handle,
   // checkin of a record never checked out, foreign effectRef, malformed
-  // CopyPixels, runaway HostSprintf. Leaks (live handles, checkouts never
-  // checked in) join it only through CheckLeaks(), since both are legitimate
-  // while the plug-in is working.
+  // CopyPixels, runaway HostSprintf, declarations beyond the host's sliders.
+  // Leaks (live handles, checkouts never checked in) join it only through
+  // CheckLeaks(), since both are legitimate while the plug-in is working.
   std::vector<std::string> Problems() const { return problems_; }
   // Appends one problem per live handle and per outstanding checkout (once
   // each) and returns Problems().
@@ -169,34 +108,8 @@ class Host {
   void ClearProblems();
   void SetReportOnDestruction(bool on) { reportOnDestruction_ = on; }
 
-  // Handles: NewHandle blocks start filled with 0xCD (so a missing
-  // initialisation shows); a disposed handle's slot stays known and holds
-  // null, so a later use is reported instead of touching freed memory.
-  size_t LiveHandles() const;
   int OutstandingCheckouts() const;
   std::vector<std::string> LeakReport() const;  // one line per live handle
-
-  // The block behind a live handle of this host, for tests; null otherwise.
-  void* BlockOf(MemHandle handle) const;
-
-  // Implementation of the callbacks (the C entry points forward here).
-  struct Handle;
-  int32_t OnAddParam(void* effectRef, int32_t index, const ParamRecord* record);
-  int32_t OnCheckAbort(void* effectRef);
-  int32_t OnReportProgress(void* effectRef, int32_t done, int32_t total);
-  int32_t OnCheckoutParam(void* effectRef, int32_t index, int32_t time, int32_t timeStep,
-                          uint32_t timeScale, ParamRecord* record);
-  int32_t OnCheckinParam(void* effectRef, ParamRecord* record);
-  int32_t OnCopyPixels(void* effectRef, const PixelWorld* source, PixelWorld* destination,
-                       const HostRect* sourceRect, const HostRect* destinationRect);
-  MemHandle OnNewHandle(uint64_t size);
-  void* OnLockHandle(MemHandle handle);
-  void OnUnlockHandle(MemHandle handle);
-  void OnDisposeHandle(MemHandle handle);
-  double OnHostCos(double radians);
-  double OnHostSqrt(double value);
-  int32_t OnHostSprintf(char* buffer, const char* format, va_list args);
-  char* OnHostStrcpy(char* buffer, const char* text);
 
  private:
   struct Failure {
@@ -205,50 +118,35 @@ class Host {
     int32_t code;
   };
   struct Checkout {
-    ParamRecord* record;
-    int32_t index;
-    int32_t time;
+    const ParamRecord* record;
+    int64_t index;
+    int64_t time;
     bool refused;
     bool leakReported = false;
   };
 
+  bool Intercept(const brivane_host::CallbackCall& call, int32_t* code) override;
+  void Misused(const brivane_host::CallbackCall& call, const brivane_host::Misuse& misuse) override;
+  void Answered(const brivane_host::CallbackCall& call, int64_t result, const char* text) override;
+
   // Counts the call and answers whether an injected failure fires (code set).
   bool CountAndCheckFailure(Callback callback, int32_t* code);
-  CallEntry& Log(Callback callback, std::vector<int64_t> args);
-  bool CheckEffectRef(void* effectRef, Callback callback);
+  CallEntry& Log(const brivane_host::CallbackCall& call);
   void AddProblem(std::string problem);
-  Handle* FindHandle(MemHandle handle) const;
-  int32_t CancelCode() const;
-  void FillParamRecord(int32_t index, int32_t time, ParamRecord* record) const;
-  void ClearAnswer();
-
-  PluginLibrary& library_;
-  HostUtilities utilities_{};
-  HostInput input_{};
-  HostOutput output_{};
-  int32_t serviceBrokerStandIn_ = 0;  // input_.serviceBroker points here
-
-  std::vector<ParamRecord> declared_;
-  std::map<int, SliderTrack> tracks_;
-  PixelWorld currentLayer_{};  // the layer of the render being sent
-  std::array<ParamRecord, brivane::kParamCount> renderRecords_{};
-  std::array<ParamRecord*, brivane::kParamCount> renderParams_{};
-
-  std::vector<std::unique_ptr<Handle>> handles_;  // never shrinks: disposed slots stay known
-  uint64_t nextHandleId_ = 1;
-  std::vector<Checkout> checkouts_;
+  std::vector<Checkout>::iterator LatestCheckout(const ParamRecord* record);
 
   std::vector<Failure> failures_;
-  std::array<uint64_t, kCallbackCount> totalCalls_{};
-  std::array<size_t, kCallbackCount> countedCalls_{};
+  std::array<uint64_t, brivane_host::kCallbackCount> totalCalls_{};
+  std::array<size_t, brivane_host::kCallbackCount> countedCalls_{};
   std::vector<CallEntry> calls_;
   CallEntry spareEntry_{Callback::CheckAbort, {}, 0, {}};  // where an unstorable entry goes
+  CallEntry* current_ = &spareEntry_;                     // the entry of the call being answered
   bool logMathCalls_ = false;
   bool logCalls_ = true;
 
-  const std::atomic<bool>* cancelFlag_ = nullptr;
-  int32_t cancelCode_ = 0;
-  std::function<void(int32_t, int32_t)> progressObserver_;
+  std::vector<Checkout> checkouts_;
+  std::vector<uint64_t> reportedLeaks_;  // handle ids CheckLeaks has reported
+  std::optional<uint8_t> fill_;
 
   std::vector<std::string> problems_;
   bool reportOnDestruction_ = true;
