@@ -72,42 +72,59 @@ class ScopedVariable {
   std::optional<std::string> saved_;
 };
 
-TEST(ChildProcessTest, AFailedStartLeavesNoDescriptorOpen) {
-  struct Case {
-    std::string name;
-    std::string program;
-    ChildProcess::Options options;
-    std::function<std::shared_ptr<void>()> arrange;  // what makes the step fail, until released
-    std::string message;
-  };
-  const ChildProcess::Options bothPipes{.pipeStdin = true, .pipeStdout = true};
-  const std::vector<Case> cases = {
-      {"the second pipe", "/bin/true", bothPipes, [] { return std::make_shared<DescriptorLimit>(2); },
-       "cannot create a pipe"},
-      {"the first pipe", "/bin/true", bothPipes, [] { return std::make_shared<DescriptorLimit>(1); },
-       "cannot create a pipe"},
-      {"the file for its messages", "/bin/true", bothPipes,
-       [] { return std::make_shared<ScopedVariable>("TMPDIR", "/nonexistent-folder"); },
-       "cannot create a temporary file"},
-      {"the file, after one pipe", "/bin/true", {.pipeStdout = true},
-       [] { return std::make_shared<DescriptorLimit>(2); }, "cannot create a temporary file"},
-      {"the start", "/nonexistent-folder/program", bothPipes, [] { return nullptr; }, "cannot start"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
+// A start that fails at `step`: it throws the CliError that says so, and
+// every descriptor open after it was open before.
+struct StartFailure {
+  std::string step;
+  std::string program;
+  ChildProcess::Options options;
+  std::function<std::shared_ptr<void>()> arrange;  // what makes the step fail, until released
+  std::string message;
+};
+
+void ExpectNothingLeftOpen(const std::vector<StartFailure>& failures) {
+  for (const StartFailure& f : failures) {
+    SCOPED_TRACE(f.step);
     const std::set<int> before = OpenDescriptors();
     std::string message;
     {
-      const std::shared_ptr<void> failure = c.arrange();
+      const std::shared_ptr<void> failure = f.arrange();
       try {
-        ChildProcess child(c.program, {}, c.options);
+        ChildProcess child(f.program, {}, f.options);
       } catch (const CliError& error) {
         message = error.what();
       }
     }
-    EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    EXPECT_NE(message.find(f.message), std::string::npos) << message;
     EXPECT_EQ(OpenDescriptors(), before);
   }
+}
+
+const ChildProcess::Options kBothPipes{.pipeStdin = true, .pipeStdout = true};
+
+TEST(ChildProcessTest, AFailedStartLeavesNoDescriptorOpen) {
+  ExpectNothingLeftOpen({
+      {"the file for its messages", "/bin/true", kBothPipes,
+       [] { return std::make_shared<ScopedVariable>("TMPDIR", "/nonexistent-folder"); },
+       "cannot create a temporary file"},
+      {"the start", "/nonexistent-folder/program", kBothPipes, [] { return nullptr; }, "cannot start"},
+  });
+}
+
+TEST(ChildProcessTest, AStartOutOfDescriptorsLeavesNoneOpen) {
+#ifdef __SANITIZE_ADDRESS__
+  // The undefined-behaviour checks of that build open a pipe of their own
+  // to look at an exception object, and find none free.
+  GTEST_SKIP() << "the sanitizers' checks need descriptors of their own";
+#endif
+  ExpectNothingLeftOpen({
+      {"the first pipe", "/bin/true", kBothPipes, [] { return std::make_shared<DescriptorLimit>(1); },
+       "cannot create a pipe"},
+      {"the second pipe", "/bin/true", kBothPipes, [] { return std::make_shared<DescriptorLimit>(2); },
+       "cannot create a pipe"},
+      {"the file, after one pipe", "/bin/true", {.pipeStdout = true},
+       [] { return std::make_shared<DescriptorLimit>(2); }, "cannot create a temporary file"},
+  });
 }
 
 TEST(ChildProcessTest, AChildThatEndsLeavesNoDescriptorOpen) {
