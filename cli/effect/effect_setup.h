@@ -21,9 +21,8 @@ struct GlobalSetupAnswer {
   int32_t outFlags = 0;
 };
 
-// Keeps counts but no call log (a frame far into the timeline integrates
-// every frame before it), sends global and parameter setup and returns what
-// global setup answered. Throws CliError when the plug-in refuses either.
+// Sends global and parameter setup and returns what global setup answered.
+// Throws CliError when the plug-in refuses either.
 GlobalSetupAnswer SetUpEffect(brivane_host::Host& host);
 
 }  // namespace brivane_cli
