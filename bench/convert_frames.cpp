@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "brivane_host/pixel_buffer.h"
-#include "image.h"
-#include "pixel_convert.h"
+#include "images/image.h"
+#include "frames/pixel_convert.h"
 
 namespace {
 

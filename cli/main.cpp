@@ -1,10 +1,10 @@
-#include "brivane_main.h"
+#include "program/brivane_main.h"
 
 #ifdef _WIN32
 #include <string>
 #include <vector>
 
-#include "command_line_win32.h"
+#include "platform/command_line_win32.h"
 
 // Windows passes main() its arguments in the ANSI code page, which loses
 // every character outside it; the wide arguments are the command line as

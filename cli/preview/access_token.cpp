@@ -1,11 +1,11 @@
-#include "access_token.h"
+#include "preview/access_token.h"
 
 #include <sys/random.h>
 
 #include <cerrno>
 #include <cstdint>
 
-#include "cli_error.h"
+#include "platform/cli_error.h"
 
 namespace brivane_cli {
 

@@ -1,12 +1,12 @@
-#include "command_lines.h"
+#include "preview/command_lines.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "brivane_host/keyframes.h"
-#include "page_text.h"
-#include "slider_units.h"
-#include "value_parsing.h"
+#include "preview/page_text.h"
+#include "preview/slider_units.h"
+#include "values/value_parsing.h"
 
 namespace brivane_cli {
 namespace {

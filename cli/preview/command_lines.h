@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "abi/host_abi.h"
-#include "preview_session.h"
+#include "preview/preview_session.h"
 
 namespace brivane_cli {
 

@@ -19,7 +19,7 @@ string(REGEX REPLACE "(..)" "'\\\\x\\1'," bytes "${bytes}")
 string(REGEX REPLACE "(([^,]*,){16})" "\\1\n    " bytes "${bytes}")
 file(WRITE "${OUTPUT}.new"
   "// Made by embed_page.cmake from page/: do not edit.\n"
-  "#include \"preview_page.h\"\n\n"
+  "#include \"preview/preview_page.h\"\n\n"
   "namespace brivane_cli {\n"
   "namespace {\n"
   "constexpr char kPage[] = {\n    ${bytes}};\n"

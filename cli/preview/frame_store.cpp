@@ -1,8 +1,8 @@
-#include "frame_store.h"
+#include "preview/frame_store.h"
 
 #include <algorithm>
 
-#include "pixel_convert.h"
+#include "frames/pixel_convert.h"
 
 namespace brivane_cli {
 namespace {

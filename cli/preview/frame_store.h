@@ -16,7 +16,7 @@
 #include <mutex>
 #include <vector>
 
-#include "frame_source.h"
+#include "frames/frame_source.h"
 
 namespace brivane_cli {
 

@@ -1,4 +1,4 @@
-#include "page_text.h"
+#include "preview/page_text.h"
 
 #include <cstdint>
 #include <cstdio>

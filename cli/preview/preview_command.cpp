@@ -1,4 +1,4 @@
-#include "preview_command.h"
+#include "preview/preview_command.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,17 +6,17 @@
 #include <ostream>
 #include <thread>
 
-#include "access_token.h"
-#include "cli_error.h"
-#include "frame_store.h"
-#include "interrupt.h"
-#include "preview_routes.h"
-#include "preview_server.h"
-#include "preview_session.h"
-#include "printable_text.h"
-#include "process.h"
-#include "render_pool.h"
-#include "value_parsing.h"
+#include "preview/access_token.h"
+#include "platform/cli_error.h"
+#include "preview/frame_store.h"
+#include "platform/interrupt.h"
+#include "preview/preview_routes.h"
+#include "preview/preview_server.h"
+#include "preview/preview_session.h"
+#include "platform/printable_text.h"
+#include "platform/process.h"
+#include "preview/render_pool.h"
+#include "values/value_parsing.h"
 
 namespace brivane_cli {
 namespace {

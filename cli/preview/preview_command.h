@@ -7,7 +7,7 @@
 #include <iosfwd>
 
 #include "brivane_host/host.h"
-#include "preview_request.h"
+#include "preview/preview_request.h"
 
 namespace brivane_cli {
 

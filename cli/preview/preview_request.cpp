@@ -1,4 +1,4 @@
-#include "preview_request.h"
+#include "preview/preview_request.h"
 
 #include <CLI/CLI.hpp>
 

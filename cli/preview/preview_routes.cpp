@@ -1,14 +1,14 @@
-#include "preview_routes.h"
+#include "preview/preview_routes.h"
 
 #include <cstring>
 
-#include "access_token.h"
-#include "cli_error.h"
-#include "page_text.h"
-#include "preview_page.h"
-#include "slider_units.h"
-#include "value_parsing.h"
-#include "value_ranges.h"
+#include "preview/access_token.h"
+#include "platform/cli_error.h"
+#include "preview/page_text.h"
+#include "preview/preview_page.h"
+#include "preview/slider_units.h"
+#include "values/value_parsing.h"
+#include "plan/value_ranges.h"
 
 namespace brivane_cli {
 namespace {

@@ -8,9 +8,9 @@
 #include <optional>
 #include <string>
 
-#include "command_lines.h"
-#include "preview_session.h"
-#include "render_pool.h"
+#include "preview/command_lines.h"
+#include "preview/preview_session.h"
+#include "preview/render_pool.h"
 
 namespace brivane_cli {
 

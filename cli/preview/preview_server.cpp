@@ -1,4 +1,4 @@
-#include "preview_server.h"
+#include "preview/preview_server.h"
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "cli_error.h"
+#include "platform/cli_error.h"
 
 namespace brivane_cli {
 namespace {

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <memory>
 
-#include "preview_routes.h"
-#include "render_pool.h"
+#include "preview/preview_routes.h"
+#include "preview/render_pool.h"
 
 namespace httplib {
 class Server;

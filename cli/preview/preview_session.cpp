@@ -1,14 +1,14 @@
-#include "preview_session.h"
+#include "preview/preview_session.h"
 
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
 #include <map>
 
-#include "cli_error.h"
-#include "pixel_convert.h"
-#include "value_parsing.h"
-#include "value_ranges.h"
+#include "platform/cli_error.h"
+#include "frames/pixel_convert.h"
+#include "values/value_parsing.h"
+#include "plan/value_ranges.h"
 
 namespace brivane_cli {
 namespace {

@@ -16,10 +16,10 @@
 #include <utility>
 #include <vector>
 
-#include "frame_source.h"
-#include "preview_request.h"
-#include "render_plan.h"
-#include "render_request.h"
+#include "frames/frame_source.h"
+#include "preview/preview_request.h"
+#include "plan/render_plan.h"
+#include "plan/render_request.h"
 
 namespace brivane_cli {
 

@@ -1,6 +1,6 @@
 // The preview for builds without its HTTP server (the Windows build).
-#include "cli_error.h"
-#include "preview_command.h"
+#include "platform/cli_error.h"
+#include "preview/preview_command.h"
 
 namespace brivane_cli {
 

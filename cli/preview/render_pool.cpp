@@ -1,11 +1,11 @@
-#include "render_pool.h"
+#include "preview/render_pool.h"
 
-#include "cli_error.h"
-#include "effect_setup.h"
-#include "image_io.h"
-#include "pixel_convert.h"
-#include "render_command.h"
-#include "sha256.h"
+#include "platform/cli_error.h"
+#include "effect/effect_setup.h"
+#include "images/image_io.h"
+#include "frames/pixel_convert.h"
+#include "effect/plugin_failure.h"
+#include "platform/sha256.h"
 
 namespace brivane_cli {
 

@@ -21,10 +21,10 @@
 #include <thread>
 #include <vector>
 
-#include "frame_store.h"
+#include "preview/frame_store.h"
 #include "brivane_host/host.h"
-#include "image.h"
-#include "preview_session.h"
+#include "images/image.h"
+#include "preview/preview_session.h"
 
 namespace brivane_cli {
 

@@ -1,4 +1,4 @@
-#include "slider_units.h"
+#include "preview/slider_units.h"
 
 #include <cstring>
 

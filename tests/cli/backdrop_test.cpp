@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "backdrop.h"
+#include "frames/backdrop.h"
 #include "brivane_host/pixel_buffer.h"
-#include "pixel_convert.h"
+#include "frames/pixel_convert.h"
 
 namespace brivane_cli {
 namespace {

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "image_io.h"
+#include "images/image_io.h"
 #include "run_brivane.h"
 
 namespace {

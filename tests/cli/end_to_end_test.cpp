@@ -7,11 +7,11 @@
 #include <fstream>
 
 #include "brivane_host/pixel_buffer.h"
-#include "image_io.h"
+#include "images/image_io.h"
 #include "output_checks.h"
-#include "process.h"
+#include "platform/process.h"
 #include "run_brivane.h"
-#include "sha256.h"
+#include "platform/sha256.h"
 
 namespace {
 

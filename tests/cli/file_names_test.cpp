@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "output_checks.h"
-#include "pending_file.h"
+#include "files/pending_file.h"
 #include "run_brivane.h"
 
 namespace {

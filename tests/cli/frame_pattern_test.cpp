@@ -4,8 +4,8 @@
 
 #include <fstream>
 
-#include "cli_error.h"
-#include "frame_pattern.h"
+#include "platform/cli_error.h"
+#include "frames/frame_pattern.h"
 #include "run_brivane.h"
 
 namespace brivane_cli {

@@ -13,11 +13,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "image_io.h"
-#include "process.h"
+#include "images/image_io.h"
+#include "platform/process.h"
 #include "output_checks.h"
 #include "run_brivane.h"
-#include "sha256.h"
+#include "platform/sha256.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include <sstream>
 
 #include "hostsim/host.h"
-#include "image_io.h"
-#include "process.h"
-#include "render_command.h"
-#include "render_request.h"
+#include "images/image_io.h"
+#include "platform/process.h"
+#include "commands/render_command.h"
+#include "plan/render_request.h"
 #include "run_brivane.h"
 
 namespace brivane_cli {

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cli_error.h"
-#include "image_io.h"
-#include "image_module.h"
+#include "platform/cli_error.h"
+#include "images/image_io.h"
+#include "images/image_module.h"
 #include "run_brivane.h"
 
 namespace {

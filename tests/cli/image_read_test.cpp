@@ -4,7 +4,7 @@
 
 #include <OpenImageIO/imageio.h>
 
-#include "image_io.h"
+#include "images/image_io.h"
 #include "run_brivane.h"
 
 namespace brivane_cli {

@@ -5,8 +5,9 @@
 
 #include <string>
 
-#include "instance_budget.h"
-#include "render_workers.h"
+#include "platform/physical_memory.h"
+#include "workers/instance_budget.h"
+#include "workers/render_workers.h"
 
 namespace brivane_cli {
 namespace {

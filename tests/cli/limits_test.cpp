@@ -10,16 +10,16 @@
 #include <fstream>
 #include <functional>
 
-#include "cli_error.h"
-#include "frame_limit.h"
+#include "platform/cli_error.h"
+#include "values/frame_limit.h"
 #include "hostsim/host.h"
-#include "image_io.h"
-#include "process.h"
-#include "render_request.h"
+#include "images/image_io.h"
+#include "platform/process.h"
+#include "plan/render_request.h"
 #include "run_brivane.h"
-#include "value_parsing.h"
-#include "value_ranges.h"
-#include "video_io.h"
+#include "values/value_parsing.h"
+#include "plan/value_ranges.h"
+#include "video/video_io.h"
 
 namespace brivane_cli {
 namespace {

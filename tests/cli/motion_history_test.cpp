@@ -16,8 +16,8 @@
 #include <random>
 
 #include "hostsim/host.h"
-#include "motion_history.h"
-#include "render_plan.h"
+#include "plan/motion_history.h"
+#include "plan/render_plan.h"
 
 namespace brivane_cli {
 namespace {

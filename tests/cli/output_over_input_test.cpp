@@ -10,7 +10,7 @@
 #include <fstream>
 #include <map>
 
-#include "image_io.h"
+#include "images/image_io.h"
 #include "output_checks.h"
 #include "run_brivane.h"
 

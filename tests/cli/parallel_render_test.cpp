@@ -10,9 +10,9 @@
 #include <fstream>
 #include <iterator>
 
-#include "image.h"
-#include "image_io.h"
-#include "process.h"
+#include "images/image.h"
+#include "images/image_io.h"
+#include "platform/process.h"
 #include "run_brivane.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "brivane_host/pixel_buffer.h"
-#include "pixel_convert.h"
+#include "frames/pixel_convert.h"
 
 namespace brivane_cli {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "printable_text.h"
+#include "platform/printable_text.h"
 
 namespace {
 

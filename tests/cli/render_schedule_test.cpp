@@ -13,8 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "render_schedule.h"
-#include "render_workers.h"
+#include "workers/render_schedule.h"
+#include "workers/render_layout.h"
+#include "workers/render_workers.h"
 
 namespace brivane_cli {
 namespace {

@@ -16,10 +16,10 @@
 #include <sstream>
 #include <thread>
 
-#include "cleanup_registry.h"
+#include "platform/cleanup_registry.h"
 #include "params/summation_bound.h"
-#include "pending_file.h"
-#include "process.h"
+#include "files/pending_file.h"
+#include "platform/process.h"
 #include "output_checks.h"
 #include "run_brivane.h"
 

@@ -15,7 +15,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "image_io.h"
+#include "images/image_io.h"
 #include "run_brivane.h"
 
 namespace {

@@ -7,10 +7,10 @@
 
 #include <CLI/CLI.hpp>
 
-#include "cli_error.h"
+#include "platform/cli_error.h"
 #include "params/summation_bound.h"
-#include "render_plan.h"
-#include "render_request.h"
+#include "plan/render_plan.h"
+#include "plan/render_request.h"
 #include "run_brivane.h"
 
 namespace brivane_cli {

@@ -3,8 +3,8 @@
 
 #include <functional>
 
-#include "cli_error.h"
-#include "value_parsing.h"
+#include "platform/cli_error.h"
+#include "values/value_parsing.h"
 
 namespace brivane_cli {
 namespace {

@@ -11,9 +11,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "brivane_main.h"
-#include "file_calls.h"
-#include "process.h"
+#include "program/brivane_main.h"
+#include "files/file_calls.h"
+#include "platform/process.h"
 #include "output_checks.h"
 #include "run_brivane.h"
 

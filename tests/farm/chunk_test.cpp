@@ -4,8 +4,8 @@
 
 #include <map>
 
-#include "chunk.h"
-#include "cli_error.h"
+#include "farm/chunk.h"
+#include "platform/cli_error.h"
 
 namespace brivane_cli {
 namespace {

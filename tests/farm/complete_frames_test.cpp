@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "image_io.h"
+#include "images/image_io.h"
 #include "run_brivane.h"
 
 namespace {

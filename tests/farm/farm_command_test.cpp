@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "image_io.h"
+#include "images/image_io.h"
 #include "run_brivane.h"
 
 namespace {
@@ -301,6 +301,42 @@ TEST(FarmCommandTest, AssembledVideoEqualsTheRendersOwnVideo) {
     ASSERT_FALSE(rendered.empty());
     EXPECT_TRUE(ReadFile(dir / ("joined-" + c.video)) == rendered) << "the videos differ";
   }
+}
+
+// Joining frames needs no plug-in: assemble starts with --plugin naming
+// nothing, and in a copy of the program with no plug-in beside it (where
+// render cannot start), and writes the same video.
+TEST(FarmCommandTest, AssembleStartsWithoutThePlugin) {
+  ScratchDir dir;
+  ASSERT_EQ(RunBrivane(Render({"--frames", "0-5", "--out", dir / "snow.%04d.png"})).exitCode, 0);
+  const std::vector<std::string> join = {"assemble", dir / "snow.%04d.png", "--quiet", "--out"};
+  auto joinInto = [&](const std::string& video) {
+    std::vector<std::string> args = join;
+    args.push_back(video);
+    return args;
+  };
+  ASSERT_EQ(RunBrivane(joinInto(dir / "with-plugin.mp4")).exitCode, 0);
+  const std::string expected = ReadFile(dir / "with-plugin.mp4");
+  ASSERT_FALSE(expected.empty());
+
+  std::vector<std::string> noPlugin = {"--plugin", dir / "no-such-plugin.so"};
+  const std::vector<std::string> named = joinInto(dir / "named-nothing.mp4");
+  noPlugin.insert(noPlugin.end(), named.begin(), named.end());
+  const RunResult withNothing = RunBrivane(noPlugin);
+  EXPECT_EQ(withNothing.exitCode, 0) << withNothing.err;
+  EXPECT_TRUE(ReadFile(dir / "named-nothing.mp4") == expected) << "the videos differ";
+
+  // The program and its image module, without the plug-in.
+  const fs::path program = BRIVANE_CLI_PATH;
+  fs::create_directory(dir / "bare");
+  fs::copy_file(program, dir / "bare/brivane");
+  fs::copy_file(program.parent_path() / "libbrivane_images.so", dir / "bare/libbrivane_images.so");
+  const RunResult render = RunProgram(dir / "bare/brivane", {"render", "--size", "8x8", "--quiet"});
+  EXPECT_EQ(render.exitCode, 1);
+  EXPECT_NE(render.err.find("cannot load plug-in"), std::string::npos) << render.err;
+  const RunResult bare = RunProgram(dir / "bare/brivane", joinInto(dir / "bare.mp4"));
+  EXPECT_EQ(bare.exitCode, 0) << bare.err;
+  EXPECT_TRUE(ReadFile(dir / "bare.mp4") == expected) << "the videos differ";
 }
 
 TEST(FarmCommandTest, AssembleRefusesAnIncompleteSequenceInOneLine) {

@@ -6,13 +6,13 @@
 #include <cstdio>
 #include <exception>
 
-#include "cli_error.h"
-#include "frame_pattern.h"
+#include "platform/cli_error.h"
+#include "frames/frame_pattern.h"
 #include "brivane_host/pixel_buffer.h"
-#include "image_io.h"
-#include "pixel_convert.h"
-#include "sha256.h"
-#include "value_parsing.h"
+#include "images/image_io.h"
+#include "frames/pixel_convert.h"
+#include "platform/sha256.h"
+#include "values/value_parsing.h"
 
 int main(int argc, char** argv) {
   using namespace brivane_cli;

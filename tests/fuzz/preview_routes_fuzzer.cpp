@@ -18,14 +18,14 @@
 #include <memory>
 #include <string>
 
-#include "cli_error.h"
-#include "command_lines.h"
-#include "effect_setup.h"
+#include "platform/cli_error.h"
+#include "preview/command_lines.h"
+#include "effect/effect_setup.h"
 #include "brivane_host/host.h"
 #include "brivane_host/plugin_library.h"
-#include "preview_routes.h"
-#include "preview_session.h"
-#include "render_pool.h"
+#include "preview/preview_routes.h"
+#include "preview/preview_session.h"
+#include "preview/render_pool.h"
 
 namespace {
 

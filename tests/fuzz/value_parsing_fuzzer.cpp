@@ -9,8 +9,8 @@
 #include <exception>
 #include <string>
 
-#include "cli_error.h"
-#include "value_parsing.h"
+#include "platform/cli_error.h"
+#include "values/value_parsing.h"
 
 namespace {
 

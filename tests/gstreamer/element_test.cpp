@@ -21,8 +21,8 @@
 #include <vector>
 
 #include "cli/run_brivane.h"
-#include "process.h"
-#include "sha256.h"
+#include "platform/process.h"
+#include "platform/sha256.h"
 
 namespace {
 

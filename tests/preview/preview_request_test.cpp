@@ -9,16 +9,16 @@
 #include <cstdio>
 #include <sys/wait.h>
 
-#include "access_token.h"
-#include "cli_error.h"
-#include "command_lines.h"
+#include "preview/access_token.h"
+#include "platform/cli_error.h"
+#include "preview/command_lines.h"
 #include "hostsim/host.h"
 #include "brivane_host/plugin_library.h"
-#include "page_text.h"
-#include "preview_routes.h"
-#include "preview_session.h"
-#include "effect_setup.h"
-#include "process.h"
+#include "preview/page_text.h"
+#include "preview/preview_routes.h"
+#include "preview/preview_session.h"
+#include "effect/effect_setup.h"
+#include "platform/process.h"
 
 #ifdef BRIVANE_HAVE_FREI0R_MAPPING
 #include "filter_params.h"

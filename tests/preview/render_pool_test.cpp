@@ -11,14 +11,14 @@
 #include <sstream>
 #include <thread>
 
-#include "effect_setup.h"
-#include "frame_store.h"
+#include "effect/effect_setup.h"
+#include "preview/frame_store.h"
 #include "hostsim/host.h"
 #include "brivane_host/plugin_library.h"
-#include "image_io.h"
-#include "preview_session.h"
-#include "render_command.h"
-#include "render_pool.h"
+#include "images/image_io.h"
+#include "preview/preview_session.h"
+#include "commands/render_command.h"
+#include "preview/render_pool.h"
 #include "run_brivane.h"
 
 namespace brivane_cli {

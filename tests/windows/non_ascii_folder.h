@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "utf8_path.h"
+#include "platform/utf8_path.h"
 
 namespace windows_test {
 

@@ -11,14 +11,14 @@
 #include <string>
 #include <vector>
 
-#include "cli_error.h"
-#include "complete_frames.h"
+#include "platform/cli_error.h"
+#include "farm/complete_frames.h"
 #include "brivane_host/pixel_buffer.h"
-#include "image_io.h"
-#include "input_file.h"
-#include "pixel_convert.h"
+#include "images/image_io.h"
+#include "files/input_file.h"
+#include "frames/pixel_convert.h"
 #include "non_ascii_folder.h"
-#include "utf8_path.h"
+#include "platform/utf8_path.h"
 
 namespace {
 

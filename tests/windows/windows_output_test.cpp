@@ -10,13 +10,13 @@
 #include <filesystem>
 #include <string>
 
-#include "cli_error.h"
-#include "file_calls.h"
+#include "platform/cli_error.h"
+#include "files/file_calls.h"
 #include "non_ascii_folder.h"
-#include "output_over_input.h"
-#include "pending_file.h"
-#include "utf8_path.h"
-#include "windows_errors.h"
+#include "frames/output_over_input.h"
+#include "files/pending_file.h"
+#include "platform/utf8_path.h"
+#include "platform/windows_errors.h"
 
 namespace {
 

@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
-#include "cli_error.h"
-#include "command_line_win32.h"
-#include "frame_pattern.h"
+#include "platform/cli_error.h"
+#include "platform/command_line_win32.h"
+#include "frames/frame_pattern.h"
 #include "non_ascii_folder.h"
-#include "pending_file.h"
-#include "utf8_path.h"
+#include "files/pending_file.h"
+#include "platform/utf8_path.h"
 
 namespace {
 

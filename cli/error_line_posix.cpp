@@ -1,9 +1,0 @@
-#include <cstdio>
-
-#include "error_line.h"
-
-namespace brivane_cli {
-
-void WriteErrorLine(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
-
-}  // namespace brivane_cli

@@ -1,0 +1,2 @@
+// The entry point stands above every floor: not read.
+#include "anything/at_all.h"

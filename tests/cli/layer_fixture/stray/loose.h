@@ -1,0 +1,2 @@
+// A folder that is no floor: refused, whatever it includes.
+#pragma once
