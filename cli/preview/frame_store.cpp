@@ -29,10 +29,14 @@ bool FrameStore::FillLayerOf(int worker, int32_t frame, DownsampleFactors downsa
                              const std::atomic<bool>& cancelled) {
   if (!hasFrames_) {
     std::lock_guard lock(mutex_);
+    // Asked again once the lock is had: the workers before may have drawn
+    // for long.
+    if (cancelled) return false;
     if (!source_->DrawLayer(downsample, layer)) FillLayer(source_->Frame(frame), downsample, layer);
     return true;
   }
   if (!readers_.empty()) {
+    if (cancelled) return false;
     FrameSource& reader = worker == 0 ? *source_ : *readers_[static_cast<size_t>(worker - 1) % readers_.size()];
     FillLayer(reader.Frame(frame), downsample, layer);
     return true;

@@ -35,8 +35,9 @@ class FrameStore {
   bool HasFrames() const { return hasFrames_; }
 
   // Fills `layer` (sides of the input after `downsample`) with frame
-  // `frame`, for worker `worker`. False when `cancelled` rose while the
-  // video was being decoded up to the frame. Throws the input's CliError.
+  // `frame`, for worker `worker`. False when `cancelled` rose before the
+  // layer was filled (a video is decoded frame by frame up to the frame,
+  // asking each time). Throws the input's CliError.
   bool FillLayerOf(int worker, int32_t frame, DownsampleFactors downsample, PixelWorld& layer,
                    const std::atomic<bool>& cancelled);
 

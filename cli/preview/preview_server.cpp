@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/cli_error.h"
+#include "preview/connection_socket.h"
 
 namespace brivane_cli {
 namespace {
@@ -89,7 +90,8 @@ PreviewServer::PreviewServer(const PreviewRoutes& routes, RenderPool& pool, int 
   httplib::Server& server = *server_;
   // The library's default also sets SO_REUSEPORT, which would let another
   // program bind the same port beside us.
-  server.set_socket_options([](int socket) {
+  server.set_socket_options([this](int socket) {
+    listeningSocket_ = socket;
     int yes = 1;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
@@ -103,7 +105,11 @@ PreviewServer::PreviewServer(const PreviewRoutes& routes, RenderPool& pool, int 
   Route();
 
   const int bound = port == 0 ? server.bind_to_any_port("127.0.0.1") : (server.bind_to_port("127.0.0.1", port) ? port : -1);
-  if (bound <= 0) {
+  // The library listens with a queue of five: when its one accepting thread
+  // waits for the CPU, a burst of connections overflows it, and the client
+  // of each one past it tries again only a second later. Listening again
+  // lengthens the queue.
+  if (bound <= 0 || listeningSocket_ < 0 || listen(listeningSocket_, kListenBacklog) != 0) {
     const int error = errno;
     throw CliError("cannot listen on 127.0.0.1:" + std::to_string(port) + ": " +
                    (error != 0 ? std::strerror(error) : "the address cannot be bound"));
@@ -154,16 +160,21 @@ void PreviewServer::Route() {
     } catch (const CliError& error) {
       return SetReply(response, RefusedSettings(error.what()));
     }
+    const std::optional<int> connection =
+        FindConnectionSocket({request.local_addr, request.local_port, request.remote_addr, request.remote_port});
     std::shared_ptr<FrameJob> job = pool_.Submit(std::move(frameQuery));
     if (!job)
       return SetReply(response, {503, "text/plain; charset=utf-8",
                                  "busy: " + std::to_string(pool_.maxJobs()) + " frames are already asked for"});
     response.set_chunked_content_provider(
         kFrameContentType,
-        [job](size_t, httplib::DataSink& sink) {
+        [job, connection](size_t, httplib::DataSink& sink) {
           if (!job->WaitFor(kConnectionCheck)) {
-            if (sink.is_writable()) return true;  // asked again after the next wait
-            job->Cancel();                        // the client has gone
+            // The library's own check only peeks at the next byte: it takes
+            // a client that sent more than its request and left for one
+            // still there.
+            if (connection ? !PeerHasLeft(*connection) : sink.is_writable()) return true;  // asked again later
+            job->Cancel();  // the client has gone
             return false;
           }
           const std::string head = FrameHeaderLine(*job);

@@ -18,10 +18,12 @@ class Server;
 
 namespace brivane_cli {
 
-// Threads serving connections (a browser keeps up to six open), and the
-// accepted connections that may wait for one.
+// Threads serving connections (a browser keeps up to six open), the
+// accepted connections that may wait for one, and the connections the
+// kernel holds before they are accepted.
 inline constexpr int kServerThreads = 12;
 inline constexpr int kWaitingConnections = 32;
+inline constexpr int kListenBacklog = 64;
 
 class PreviewServer {
  public:
@@ -45,6 +47,7 @@ class PreviewServer {
   RenderPool& pool_;
   std::unique_ptr<httplib::Server> server_;
   std::atomic<bool> stopping_{false};
+  int listeningSocket_ = -1;
   int port_ = 0;
 };
 

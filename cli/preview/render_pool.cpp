@@ -167,6 +167,8 @@ RenderPool::Outcome RenderPool::Render(Worker& worker, FrameJob& job) {
       worker.layerDownsample = plan.downsample;
     }
 
+    // The plug-in copies the source before it first asks whether to stop.
+    if (job.cancelled_) return {std::nullopt, "cancelled"};
     brivane_host::Host& host = *worker.host;
     host.SetCancelFlag(&job.cancelled_, kUserCancelledCode);
     const auto start = std::chrono::steady_clock::now();
