@@ -10,6 +10,12 @@ std::string ShownNumber(double value) {
   return text;
 }
 
+std::string ExplainedNumber(double value) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.6g", value);
+  return text;
+}
+
 std::string QuotedText(const std::string& text, char quote) {
   std::string quoted(1, quote);
   for (char c : text) {

@@ -1,37 +1,33 @@
 #include "filter_params.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 
+#include "brivane_adapters/description_text.h"
 #include "brivane_adapters/slider_values.h"
 #include "params/slider_record.h"
 #include "params/slider_table.h"
 
 namespace brivane_frei0r {
 
+using brivane_adapters::ExplainedNumber;
 using brivane_adapters::RealFromRaw;
 
 namespace {
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
 
 // What the number means, then how v maps onto it.
 std::string SliderExplanation(const char* unitPhrase, const std::string& name, const ParamSlider& slider) {
   const double top = SliderTop(slider);
   std::string text = std::string(unitPhrase) + ". ";
-  text += "0 to 1 maps to " + name + " 0 to " + Number(top);
+  text += "0 to 1 maps to " + name + " 0 to " + ExplainedNumber(top);
   const double lowest = RealFromRaw(slider.validMin) / top;
   const double highest = RealFromRaw(slider.validMax) / top;
   if (lowest != 0.0 || highest != 1.0) {
-    text += "; " + Number(lowest) + " to " + Number(highest) + " reach its whole range " +
-            Number(RealFromRaw(slider.validMin)) + " to " + Number(RealFromRaw(slider.validMax));
+    text += "; " + ExplainedNumber(lowest) + " to " + ExplainedNumber(highest) + " reach its whole range " +
+            ExplainedNumber(RealFromRaw(slider.validMin)) + " to " + ExplainedNumber(RealFromRaw(slider.validMax));
   }
-  text += " (default " + Number(Frei0rDefault(slider)) + " = " + Number(RealFromRaw(slider.defaultValue)) + ")";
+  text += " (default " + ExplainedNumber(Frei0rDefault(slider)) + " = " +
+          ExplainedNumber(RealFromRaw(slider.defaultValue)) + ")";
   return text;
 }
 

@@ -1,23 +1,18 @@
 #include "snow_properties.h"
 
 #include <cctype>
-#include <cstdio>
 
+#include "brivane_adapters/description_text.h"
 #include "brivane_adapters/slider_values.h"
 #include "params/shutter_bound.h"
 #include "params/slider_table.h"
 
 namespace brivane_gst {
 
+using brivane_adapters::ExplainedNumber;
 using brivane_adapters::RealFromRaw;
 
 namespace {
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
 
 std::vector<SnowProperty> BuildProperties() {
   std::vector<SnowProperty> properties;
@@ -27,8 +22,8 @@ std::vector<SnowProperty> BuildProperties() {
     property.sliderIndex = row.index;
     property.name = PropertyName(row.name);
     property.nick = row.name;
-    property.blurb = std::string(row.unitPhrase) + ". Usual range " + Number(RealFromRaw(row.slider.min)) + " to " +
-                     Number(RealFromRaw(row.slider.max));
+    property.blurb = std::string(row.unitPhrase) + ". Usual range " + ExplainedNumber(RealFromRaw(row.slider.min)) +
+                     " to " + ExplainedNumber(RealFromRaw(row.slider.max));
     if (row.integrated) property.blurb += "; summed over every earlier frame, so its keyframes count from time 0";
     property.minimum = RealFromRaw(row.valid.min);
     property.maximum = RealFromRaw(row.valid.max);

@@ -2,24 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
 #include <cstring>
 
+#include "brivane_adapters/description_text.h"
 #include "brivane_adapters/slider_values.h"
 #include "params/shutter_bound.h"
 #include "params/slider_table.h"
 
 namespace brivane_mlt {
 
+using brivane_adapters::ExplainedNumber;
 using brivane_adapters::RealFromRaw;
 
 namespace {
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
 
 // What the slider means, from the effect's own table, for a slider it knows.
 const char* UnitPhrase(const std::string& name) {
@@ -32,8 +27,9 @@ const char* UnitPhrase(const std::string& name) {
 std::string SliderDescription(const std::string& name, const ParamSlider& slider) {
   std::string text;
   if (const char* meaning = UnitPhrase(name)) text = std::string(meaning) + ". ";
-  text += "From " + Number(RealFromRaw(slider.validMin)) + " to " + Number(RealFromRaw(slider.validMax)) +
-          ", default " + Number(RealFromRaw(slider.defaultValue));
+  text += "From " + ExplainedNumber(RealFromRaw(slider.validMin)) + " to " +
+          ExplainedNumber(RealFromRaw(slider.validMax)) + ", default " +
+          ExplainedNumber(RealFromRaw(slider.defaultValue));
   return text;
 }
 

@@ -40,6 +40,8 @@ TEST(DescriptionText, QuotesAndEntitiesKeepEveryCharacterOfTheText) {
   EXPECT_EQ(XmlText("plain, 'single'"), "plain, 'single'");
   EXPECT_EQ(ShownNumber(0.1), "0.1");
   EXPECT_EQ(ShownNumber(1.0 / 3.0), "0.3333333333");
+  EXPECT_EQ(ExplainedNumber(1.0 / 3.0), "0.333333");
+  EXPECT_EQ(ExplainedNumber(32000), "32000");
 }
 
 }  // namespace

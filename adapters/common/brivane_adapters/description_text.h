@@ -11,6 +11,10 @@ namespace brivane_adapters {
 // trailing zeros ("%.10g").
 std::string ShownNumber(double value);
 
+// A number in a parameter's explanation, which a person reads: up to six
+// significant digits ("%.6g").
+std::string ExplainedNumber(double value);
+
 // TEXT between two QUOTE characters, a backslash before each QUOTE and
 // backslash inside: a string in YAML's double quotes or QML's single quotes.
 std::string QuotedText(const std::string& text, char quote);
