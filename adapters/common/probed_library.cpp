@@ -46,6 +46,20 @@ ProbedLibrary ProbeLibrary(const std::string& path) {
   return probed;
 }
 
+std::string SetUpInstance(brivane_host::Host& host) {
+  const char* step = "global setup";
+  int32_t code = host.GlobalSetup();
+  if (code == 0) {
+    step = "parameter setup";
+    code = host.ParamSetup();
+  }
+  if (code == 0) {
+    step = "sequence setup";
+    code = host.SequenceSetup();
+  }
+  return code == 0 ? std::string() : PluginRefusal("the plug-in", step, code, host.output());
+}
+
 std::string SliderTableMismatch(const std::vector<ParamRecord>& declared, const std::string& builtFor) {
   if (declared.size() != static_cast<size_t>(brivane::kSliderCount)) {
     return "declares " + std::to_string(declared.size()) + " sliders, not the " +

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "brivane_adapters/plugin_refusal.h"
+#include "brivane_adapters/probed_library.h"
 #include "brivane_adapters/rgba_shuffle.h"
 #include "brivane_adapters/slider_values.h"
 #include "params/summation_bound.h"
@@ -79,19 +80,8 @@ FilterInstance::FilterInstance(std::shared_ptr<const PluginCatalog> catalog, uns
 void FilterInstance::SetUp() {
   if (!catalog_.loaded()) return;
   auto host = std::make_unique<brivane_host::Host>(*catalog_.library);
-  const char* step = "global setup";
-  int32_t code = host->GlobalSetup();
-  if (code == 0) {
-    step = "parameter setup";
-    code = host->ParamSetup();
-  }
-  if (code == 0) {
-    step = "sequence setup";
-    code = host->SequenceSetup();
-  }
-  if (code != 0) {
-    std::fprintf(stderr, "%s: %s; frames pass through unchanged\n", kSay,
-                 brivane_adapters::PluginRefusal("the plug-in", step, code, host->output()).c_str());
+  if (const std::string refusal = brivane_adapters::SetUpInstance(*host); !refusal.empty()) {
+    std::fprintf(stderr, "%s: %s; frames pass through unchanged\n", kSay, refusal.c_str());
     return;
   }
   host_ = std::move(host);

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "brivane_adapters/plugin_refusal.h"
+#include "brivane_adapters/probed_library.h"
 #include "brivane_adapters/rgba_shuffle.h"
 #include "brivane_adapters/slider_values.h"
 #include "params/summation_bound.h"
@@ -30,18 +31,8 @@ int32_t FloorDivide(int32_t time, int32_t step) {
 
 SnowInstance::SnowInstance(std::shared_ptr<const SnowCatalog> catalog)
     : catalog_(std::move(catalog)), host_(LibraryOf(catalog_)) {
-  const char* step = "global setup";
-  int32_t code = host_.GlobalSetup();
-  if (code == 0) {
-    step = "parameter setup";
-    code = host_.ParamSetup();
-  }
-  if (code == 0) {
-    step = "sequence setup";
-    code = host_.SequenceSetup();
-  }
-  if (code != 0) {
-    throw std::runtime_error(brivane_adapters::PluginRefusal("the plug-in", step, code, host_.output()));
+  if (const std::string refusal = brivane_adapters::SetUpInstance(host_); !refusal.empty()) {
+    throw std::runtime_error(refusal);
   }
   sliders_.resize(catalog_->sliders.size());
   for (size_t i = 0; i < sliders_.size(); ++i) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "abi/host_abi.h"
+#include "brivane_host/host.h"
 #include "brivane_host/plugin_library.h"
 
 namespace brivane_adapters {
@@ -21,6 +22,11 @@ struct ProbedLibrary {
 // of our own. Never throws for a missing or failing library: `failure` says
 // what went wrong.
 ProbedLibrary ProbeLibrary(const std::string& path);
+
+// Global, parameter and sequence setup on `host`, as a host readies an
+// instance, stopping at the first the plug-in refuses: empty when all three
+// went through, otherwise the refusal in one line ("the plug-in failed ...").
+std::string SetUpInstance(brivane_host::Host& host);
 
 // Empty when `declared` is the slider table's sliders, field for field;
 // otherwise "declares ..." what differs, against what `builtFor` ("this
