@@ -1,44 +1,20 @@
 #include "effect_description.h"
 
-#include <cstdio>
+#include "brivane_adapters/description_text.h"
+#include "brivane_adapters/slider_values.h"
 
 namespace brivane_frei0r {
+
+using brivane_adapters::RealFromRaw;
+using brivane_adapters::ShownNumber;
+using brivane_adapters::XmlText;
 
 namespace {
 
 constexpr const char kTitle[] = "Brivane snow";
 constexpr const char kDescription[] = "Falling snow with depth and motion blur, drawn by the Brivane plug-in";
 
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value);
-  return text;
-}
-
-double Real(int32_t fixed16) { return static_cast<double>(fixed16) / 65536.0; }
-
-std::string YamlText(const std::string& text) {
-  std::string quoted = "\"";
-  for (char c : text) {
-    if (c == '"' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + "\"";
-}
-
-std::string XmlText(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
+std::string YamlText(const std::string& text) { return brivane_adapters::QuotedText(text, '"'); }
 
 // The slider's top in its own units: what v = 1 gives.
 double Factor(const FilterParam& param) { return SliderTop(param.slider); }
@@ -73,9 +49,9 @@ std::string MltMetadata(const std::vector<FilterParam>& params, const std::strin
       case ParamKind::kSlider: {
         const double top = Factor(param);
         y += "    type: float\n";
-        y += "    default: " + Number(param.defaultValue) + "\n";
-        y += "    minimum: " + Number(Real(param.slider.validMin) / top) + "\n";
-        y += "    maximum: " + Number(Real(param.slider.validMax) / top) + "\n";
+        y += "    default: " + ShownNumber(param.defaultValue) + "\n";
+        y += "    minimum: " + ShownNumber(RealFromRaw(param.slider.validMin) / top) + "\n";
+        y += "    maximum: " + ShownNumber(RealFromRaw(param.slider.validMax) / top) + "\n";
         y += std::string("    animation: ") + (IsIntegrated(param) ? "no" : "yes") + "\n";
         y += "    widget: slider\n";
         break;
@@ -114,9 +90,10 @@ std::string KdenliveEffect(const std::vector<FilterParam>& params) {
         // times factor), but reads default as the value it sends: the frei0r
         // default, not the shown one.
         x += "  <parameter type=\"" + std::string(IsIntegrated(param) ? "constant" : "animated") + "\" name=\"" +
-             name + "\" default=\"" + Number(Real(param.slider.defaultValue) / top) + "\" min=\"" +
-             Number(Real(param.slider.validMin)) + "\" max=\"" + Number(Real(param.slider.validMax)) +
-             "\" factor=\"" + Number(top) + "\" decimals=\"" + std::to_string(param.slider.precision) + "\">\n";
+             name + "\" default=\"" + ShownNumber(RealFromRaw(param.slider.defaultValue) / top) + "\" min=\"" +
+             ShownNumber(RealFromRaw(param.slider.validMin)) + "\" max=\"" +
+             ShownNumber(RealFromRaw(param.slider.validMax)) + "\" factor=\"" + ShownNumber(top) + "\" decimals=\"" +
+             std::to_string(param.slider.precision) + "\">\n";
         break;
       }
       case ParamKind::kShutterAngle:

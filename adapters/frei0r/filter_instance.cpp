@@ -8,7 +8,10 @@
 #include <new>
 #include <string>
 
+#include "brivane_adapters/plugin_refusal.h"
+#include "brivane_adapters/probed_library.h"
 #include "brivane_adapters/rgba_shuffle.h"
+#include "brivane_adapters/slider_values.h"
 #include "params/summation_bound.h"
 
 namespace brivane_frei0r {
@@ -30,11 +33,6 @@ TimeUnit HostTimeUnit(const HostProgram& program) {
                  kSay, text, unit == TimeUnit::kMilliseconds ? "milliseconds" : "seconds");
   }
   return unit;
-}
-
-std::string PluginMessage(const HostOutput& output) {
-  if ((output.outFlags & kOutFlagShowMessage) == 0) return {};
-  return std::string(": ") + std::string(output.message, strnlen(output.message, sizeof output.message));
 }
 
 std::string RateText(FrameRate rate) {
@@ -82,19 +80,8 @@ FilterInstance::FilterInstance(std::shared_ptr<const PluginCatalog> catalog, uns
 void FilterInstance::SetUp() {
   if (!catalog_.loaded()) return;
   auto host = std::make_unique<brivane_host::Host>(*catalog_.library);
-  const char* step = "global setup";
-  int32_t code = host->GlobalSetup();
-  if (code == 0) {
-    step = "parameter setup";
-    code = host->ParamSetup();
-  }
-  if (code == 0) {
-    step = "sequence setup";
-    code = host->SequenceSetup();
-  }
-  if (code != 0) {
-    std::fprintf(stderr, "%s: the plug-in failed %s with code %d%s; frames pass through unchanged\n", kSay, step,
-                 code, PluginMessage(host->output()).c_str());
+  if (const std::string refusal = brivane_adapters::SetUpInstance(*host); !refusal.empty()) {
+    std::fprintf(stderr, "%s: %s; frames pass through unchanged\n", kSay, refusal.c_str());
     return;
   }
   host_ = std::move(host);
@@ -140,7 +127,7 @@ void FilterInstance::SetParam(int index, const void* value) {
       shutterRaw_ = ShutterRawFromFrei0r(v);
       break;
     case ParamKind::kQuality:
-      quality_ = QualityFromFrei0r(v);
+      quality_ = brivane_adapters::QualityFromValue(v);
       break;
     case ParamKind::kFrameRate:
       break;
@@ -214,8 +201,8 @@ void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {
   if (placement.rateChanged) {
     // Sums cached at the old rate mean nothing at the new one.
     if (const int32_t code = host_->SequenceResetup(); code != 0) {
-      std::fprintf(stderr, "%s: the plug-in failed sequence re-setup with code %d%s; frames pass through unchanged\n",
-                   kSay, code, PluginMessage(host_->output()).c_str());
+      std::fprintf(stderr, "%s: %s; frames pass through unchanged\n", kSay,
+                   brivane_adapters::PluginRefusal("the plug-in", "sequence re-setup", code, host_->output()).c_str());
       host_.reset();
       return PassThrough(in, out);
     }
@@ -257,8 +244,9 @@ void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {
   if (const int32_t code = host_->Render(timing, layer, target); code != 0) {
     if (!warnedRender_) {
       warnedRender_ = true;
-      std::fprintf(stderr, "%s: the plug-in failed to render frame %d with code %d%s; such frames pass through\n",
-                   kSay, placement.frame, code, PluginMessage(host_->output()).c_str());
+      const std::string refusal = brivane_adapters::PluginRefusal(
+          "the plug-in", "to render frame " + std::to_string(placement.frame), code, host_->output());
+      std::fprintf(stderr, "%s: %s; such frames pass through\n", kSay, refusal.c_str());
     }
     // A host updating in place left no other copy of the input: the frame
     // goes back in the host's byte order, as the effect left it.

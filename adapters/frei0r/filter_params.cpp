@@ -1,50 +1,33 @@
 #include "filter_params.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <limits>
 
-#include "params/shutter_bound.h"
+#include "brivane_adapters/description_text.h"
+#include "brivane_adapters/slider_values.h"
 #include "params/slider_record.h"
 #include "params/slider_table.h"
 
 namespace brivane_frei0r {
 
+using brivane_adapters::ExplainedNumber;
+using brivane_adapters::RealFromRaw;
+
 namespace {
-
-constexpr double kFixedOne = 65536.0;
-
-double Real(int32_t fixed16) { return static_cast<double>(fixed16) / kFixedOne; }
-
-// Rounds value x 65536 halves away from zero, saturated to int32; NaN is 0.
-int32_t RawFromReal(double value) {
-  const double scaled = value * kFixedOne;
-  if (std::isnan(scaled)) return 0;
-  if (scaled >= 2147483647.5) return std::numeric_limits<int32_t>::max();
-  if (scaled <= -2147483648.5) return std::numeric_limits<int32_t>::min();
-  return static_cast<int32_t>(std::llround(scaled));
-}
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
 
 // What the number means, then how v maps onto it.
 std::string SliderExplanation(const char* unitPhrase, const std::string& name, const ParamSlider& slider) {
   const double top = SliderTop(slider);
   std::string text = std::string(unitPhrase) + ". ";
-  text += "0 to 1 maps to " + name + " 0 to " + Number(top);
-  const double lowest = Real(slider.validMin) / top;
-  const double highest = Real(slider.validMax) / top;
+  text += "0 to 1 maps to " + name + " 0 to " + ExplainedNumber(top);
+  const double lowest = RealFromRaw(slider.validMin) / top;
+  const double highest = RealFromRaw(slider.validMax) / top;
   if (lowest != 0.0 || highest != 1.0) {
-    text += "; " + Number(lowest) + " to " + Number(highest) + " reach its whole range " +
-            Number(Real(slider.validMin)) + " to " + Number(Real(slider.validMax));
+    text += "; " + ExplainedNumber(lowest) + " to " + ExplainedNumber(highest) + " reach its whole range " +
+            ExplainedNumber(RealFromRaw(slider.validMin)) + " to " + ExplainedNumber(RealFromRaw(slider.validMax));
   }
-  text += " (default " + Number(Frei0rDefault(slider)) + " = " + Number(Real(slider.defaultValue)) + ")";
+  text += " (default " + ExplainedNumber(Frei0rDefault(slider)) + " = " +
+          ExplainedNumber(RealFromRaw(slider.defaultValue)) + ")";
   return text;
 }
 
@@ -52,25 +35,16 @@ std::string SliderExplanation(const char* unitPhrase, const std::string& name, c
 
 double SliderTop(const ParamSlider& slider) {
   // A slider without a positive top is shown over its valid range instead.
-  return slider.sliderMax > 0 ? Real(slider.sliderMax) : std::max(Real(slider.validMax), 1.0 / kFixedOne);
+  return slider.sliderMax > 0 ? RealFromRaw(slider.sliderMax) : std::max(RealFromRaw(slider.validMax), 1.0 / 65536.0);
 }
 
 int32_t SliderRawFromFrei0r(double v, const ParamSlider& slider) {
-  if (std::isnan(v)) return slider.defaultValue;
-  double value = v * SliderTop(slider);
-  value = std::min(std::max(value, Real(slider.validMin)), Real(slider.validMax));
-  return RawFromReal(value);
+  return brivane_adapters::SliderRawHeld(v * SliderTop(slider), slider);
 }
 
-double Frei0rDefault(const ParamSlider& slider) { return Real(slider.defaultValue) / SliderTop(slider); }
+double Frei0rDefault(const ParamSlider& slider) { return RealFromRaw(slider.defaultValue) / SliderTop(slider); }
 
-int32_t ShutterRawFromFrei0r(double v) {
-  if (std::isnan(v)) return 0;
-  const double degrees = std::min(std::max(v * 360.0, -brivane::kMaxShutterDegrees), brivane::kMaxShutterDegrees);
-  return RawFromReal(degrees / 360.0);
-}
-
-int32_t QualityFromFrei0r(double v) { return std::isnan(v) || v >= 0.5 ? 1 : 0; }
+int32_t ShutterRawFromFrei0r(double v) { return brivane_adapters::ShutterRawFromDegrees(v * 360.0); }
 
 std::vector<FilterParam> BuildFilterParams() {
   std::vector<FilterParam> params;

@@ -45,8 +45,7 @@ double Frei0rDefault(const ParamSlider& slider);
 
 // v x 360 degrees held within the command's -720 to 720, then taken as the
 // command line takes degrees: llround(deg / 360 x 65536); NaN is no blur.
+// (frei0r's bool is brivane_adapters::QualityFromValue: below 0.5 is draft.)
 int32_t ShutterRawFromFrei0r(double v);
-// frei0r's bool: below 0.5 is false (draft). NaN keeps high quality.
-int32_t QualityFromFrei0r(double v);
 
 }  // namespace brivane_frei0r

@@ -1,18 +1,16 @@
 #include "snow_instance.h"
 
-#include <dlfcn.h>
-
-#include <climits>
 #include <cmath>
-#include <cstdlib>
-#include <cstring>
 #include <mutex>
 #include <utility>
 
+#include "brivane_adapters/module_folder.h"
+#include "brivane_adapters/plugin_refusal.h"
+#include "brivane_adapters/probed_library.h"
+#include "brivane_adapters/slider_values.h"
 #include "brivane_host/host.h"
 #include "brivane_host/keyframes.h"
 #include "brivane_host/sample_scale16.h"
-#include "params/slider_record.h"
 #include "params/slider_table.h"
 #include "snow_properties.h"
 
@@ -24,28 +22,15 @@ namespace brivane_gst {
 
 namespace {
 
-std::string PluginMessage(const HostOutput& output) {
-  if ((output.outFlags & kOutFlagShowMessage) == 0) return {};
-  const std::string message(output.message, strnlen(output.message, sizeof output.message));
-  return message.empty() ? message : ": " + message;
-}
-
 void Check(int32_t code, const std::string& what, const brivane_host::Host& host) {
-  if (code != 0) throw SnowError("the plug-in failed " + what + " with code " + std::to_string(code) +
-                                 PluginMessage(host.output()));
+  if (code != 0) throw SnowError(brivane_adapters::PluginRefusal("the plug-in", what, code, host.output()));
 }
 
 // The properties were made from the slider table: a library that declares
 // anything else would take each value for another slider.
 void CheckDeclarations(const brivane_host::Host& host, const std::string& path) {
-  const std::vector<ParamRecord>& declared = host.declaredParams();
-  bool same = declared.size() == static_cast<size_t>(brivane::kSliderCount);
-  for (size_t i = 0; same && i < declared.size(); ++i) {
-    ParamRecord expected;
-    brivane::FillSliderRecord(brivane::kSliders[i], expected);
-    same = std::memcmp(&expected, &declared[i], sizeof expected) == 0;
-  }
-  if (!same) throw SnowError("plug-in '" + path + "' declares other sliders than this element was built for");
+  const std::string mismatch = brivane_adapters::SliderTableMismatch(host.declaredParams(), "this element");
+  if (!mismatch.empty()) throw SnowError("plug-in '" + path + "' " + mismatch);
 }
 
 // In place, row by row: the padding at each row's end stays as it is.
@@ -60,15 +45,7 @@ void ConvertRows(const FramePixels& pixels, void (*convert)(const uint16_t*, uin
 }  // namespace
 
 std::string LibraryBesideElement() {
-  const std::string name = "/brivane/" BRIVANE_EFFECT_FILE;
-  Dl_info info{};
-  static const int kAnchor = 0;  // an address inside the element's library
-  if (dladdr(&kAnchor, &info) == 0 || info.dli_fname == nullptr) return "." + name;
-  std::string self = info.dli_fname;
-  char resolved[PATH_MAX];
-  if (realpath(self.c_str(), resolved) != nullptr) self = resolved;
-  const size_t slash = self.rfind('/');
-  return (slash == std::string::npos ? std::string(".") : self.substr(0, slash)) + name;
+  return brivane_adapters::LoadedModuleFolder().value_or(".") + "/brivane/" BRIVANE_EFFECT_FILE;
 }
 
 std::shared_ptr<const brivane_host::PluginLibrary> ElementLibrary() {
@@ -147,9 +124,9 @@ void SnowInstance::Render(FramePlace place, const FramePixels& pixels, const std
   for (size_t i = 0; i < properties.size(); ++i) {
     // Degrees as --shutter-angle takes them: a whole turn is one frame.
     if (properties[i].kind == PropertyKind::kShutterAngle) {
-      timing.shutterAngle = brivane_host::RawFromValue(values_[i] / 360.0);
+      timing.shutterAngle = brivane_adapters::ShutterRawFromDegrees(values_[i]);
     }
-    if (properties[i].kind == PropertyKind::kQuality) timing.quality = values_[i] >= 0.5 ? 1 : 0;
+    if (properties[i].kind == PropertyKind::kQuality) timing.quality = brivane_adapters::QualityFromValue(values_[i]);
   }
 
   // The effect copies the layer into the output before it draws, and reads

@@ -1,21 +1,18 @@
 #include "snow_properties.h"
 
 #include <cctype>
-#include <cstdio>
 
+#include "brivane_adapters/description_text.h"
+#include "brivane_adapters/slider_values.h"
+#include "params/shutter_bound.h"
 #include "params/slider_table.h"
 
 namespace brivane_gst {
 
+using brivane_adapters::ExplainedNumber;
+using brivane_adapters::RealFromRaw;
+
 namespace {
-
-double Real(int32_t fixed16) { return static_cast<double>(fixed16) / 65536.0; }
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
 
 std::vector<SnowProperty> BuildProperties() {
   std::vector<SnowProperty> properties;
@@ -25,12 +22,12 @@ std::vector<SnowProperty> BuildProperties() {
     property.sliderIndex = row.index;
     property.name = PropertyName(row.name);
     property.nick = row.name;
-    property.blurb = std::string(row.unitPhrase) + ". Usual range " + Number(Real(row.slider.min)) + " to " +
-                     Number(Real(row.slider.max));
+    property.blurb = std::string(row.unitPhrase) + ". Usual range " + ExplainedNumber(RealFromRaw(row.slider.min)) +
+                     " to " + ExplainedNumber(RealFromRaw(row.slider.max));
     if (row.integrated) property.blurb += "; summed over every earlier frame, so its keyframes count from time 0";
-    property.minimum = Real(row.valid.min);
-    property.maximum = Real(row.valid.max);
-    property.defaultValue = Real(row.defaultValue);
+    property.minimum = RealFromRaw(row.valid.min);
+    property.maximum = RealFromRaw(row.valid.max);
+    property.defaultValue = RealFromRaw(row.defaultValue);
     properties.push_back(std::move(property));
   }
   SnowProperty shutter;
@@ -39,8 +36,8 @@ std::vector<SnowProperty> BuildProperties() {
   shutter.nick = "Shutter Angle";
   shutter.blurb = "Motion blur: the shutter in degrees, 360 streaks each flake over one whole frame of motion, 0 draws "
                   "none";
-  shutter.minimum = -kMaxShutterDegrees;
-  shutter.maximum = kMaxShutterDegrees;
+  shutter.minimum = -brivane::kMaxShutterDegrees;
+  shutter.maximum = brivane::kMaxShutterDegrees;
   properties.push_back(std::move(shutter));
 
   SnowProperty quality;

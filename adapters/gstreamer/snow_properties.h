@@ -24,9 +24,6 @@ struct SnowProperty {
   double defaultValue = 0.0;  // Quality: 1 high, 0 draft
 };
 
-// The shutter angles taken, in degrees, as `brivane render --shutter-angle`.
-inline constexpr double kMaxShutterDegrees = 720.0;
-
 // Sliders in index order, then Shutter Angle, then Quality.
 const std::vector<SnowProperty>& SnowProperties();
 

@@ -14,6 +14,7 @@
 #include <numeric>
 #include <string>
 
+#include "brivane_adapters/module_folder.h"
 #include "snow_catalog.h"
 #include "snow_descriptions.h"
 #include "snow_instance.h"
@@ -174,7 +175,8 @@ void* InitFilter(mlt_profile, mlt_service_type, const char*, const void*) {
 // The metadata lives beside the plug-in library, in the module's own folder,
 // so a module folder anywhere (installed, a user's, a build tree) is whole.
 mlt_properties Metadata(mlt_service_type, const char*, void* file) {
-  const std::string path = ModuleFolder() + "/" + kService + "/" + static_cast<const char*>(file);
+  const std::string path =
+      brivane_adapters::LoadedModuleFolder().value_or(".") + "/" + kService + "/" + static_cast<const char*>(file);
   struct stat facts{};
   if (stat(path.c_str(), &facts) != 0 || !S_ISREG(facts.st_mode)) return nullptr;
   return mlt_properties_parse_yaml(path.c_str());

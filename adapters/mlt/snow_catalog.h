@@ -27,11 +27,7 @@ struct SnowCatalog {
 // library: `failure` says what went wrong.
 std::unique_ptr<SnowCatalog> LoadSnowCatalog(const std::string& path);
 
-// The folder of the file this code was loaded from (the MLT module), without
-// a trailing '/'; "." when the loader cannot tell.
-std::string ModuleFolder();
-
-// ModuleFolder()/brivane/libbrivane.so: a folder MLT does not load modules
+// <the module's folder>/brivane/libbrivane.so: a folder MLT does not load modules
 // from, so the plug-in is not taken for one.
 std::string LibraryBesideModule();
 

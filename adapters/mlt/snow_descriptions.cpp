@@ -1,44 +1,20 @@
 #include "snow_descriptions.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "brivane_adapters/description_text.h"
 
 namespace brivane_mlt {
+
+using brivane_adapters::QuotedText;
+using brivane_adapters::ShownNumber;
+using brivane_adapters::XmlText;
 
 namespace {
 
 constexpr const char kTitle[] = "Brivane snow";
 constexpr const char kDescription[] =
     "Falling snow with depth and motion blur, drawn by the Brivane plug-in at the profile's frame rate";
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.10g", value);
-  return text;
-}
-
-std::string Quoted(const std::string& text, char quote) {
-  std::string quoted(1, quote);
-  for (char c : text) {
-    if (c == quote || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  return quoted + quote;
-}
-
-std::string XmlText(const std::string& text) {
-  std::string escaped;
-  for (char c : text) {
-    switch (c) {
-      case '&': escaped += "&amp;"; break;
-      case '<': escaped += "&lt;"; break;
-      case '>': escaped += "&gt;"; break;
-      case '"': escaped += "&quot;"; break;
-      default: escaped += c;
-    }
-  }
-  return escaped;
-}
 
 bool Keyframable(const SnowParam& param) { return param.kind != ParamKind::kQuality; }
 
@@ -54,15 +30,15 @@ std::string MltMetadata(const std::vector<SnowParam>& params, const std::string&
   y += "schema_version: 7.0\n";
   y += "type: filter\n";
   y += "identifier: brivane\n";
-  y += "title: " + Quoted(kTitle, '"') + "\n";
-  y += "version: " + Quoted(version, '"') + "\n";
+  y += "title: " + QuotedText(kTitle, '"') + "\n";
+  y += "version: " + QuotedText(version, '"') + "\n";
   y += "copyright: \"the Brivane developers\"\n";
   y += "creator: \"the Brivane developers\"\n";
   y += "language: en\n";
   y += "tags:\n  - Video\n";
-  y += "description: " + Quoted(kDescription, '"') + "\n";
+  y += "description: " + QuotedText(kDescription, '"') + "\n";
   y += "notes: " +
-       Quoted("The time is the filter's position at the profile's frame rate; keyframed values are read at every "
+       QuotedText("The time is the filter's position at the profile's frame rate; keyframed values are read at every "
               "earlier position too, so animated Speed and Frequency add up exactly. The filter never slices a "
               "frame (threads is not read).",
               '"') +
@@ -70,19 +46,19 @@ std::string MltMetadata(const std::vector<SnowParam>& params, const std::string&
   y += "parameters:\n";
   for (const SnowParam& param : params) {
     y += "  - identifier: " + param.property + "\n";
-    y += "    title: " + Quoted(param.title, '"') + "\n";
-    y += "    description: " + Quoted(param.description, '"') + "\n";
+    y += "    title: " + QuotedText(param.title, '"') + "\n";
+    y += "    description: " + QuotedText(param.description, '"') + "\n";
     if (param.kind == ParamKind::kQuality) {
       y += "    type: boolean\n";
-      y += "    default: " + Number(param.defaultValue) + "\n";
+      y += "    default: " + ShownNumber(param.defaultValue) + "\n";
       y += "    mutable: yes\n";
       y += "    widget: checkbox\n";
       continue;
     }
     y += "    type: float\n";
-    y += "    minimum: " + Number(param.minimum) + "\n";
-    y += "    maximum: " + Number(param.maximum) + "\n";
-    y += "    default: " + Number(param.defaultValue) + "\n";
+    y += "    minimum: " + ShownNumber(param.minimum) + "\n";
+    y += "    maximum: " + ShownNumber(param.maximum) + "\n";
+    y += "    default: " + ShownNumber(param.defaultValue) + "\n";
     y += "    decimals: " + std::to_string(param.decimals) + "\n";
     if (param.kind == ParamKind::kShutterAngle) y += "    unit: degrees\n";
     y += "    mutable: yes\n";
@@ -102,13 +78,13 @@ std::string KdenliveEffect(const std::vector<SnowParam>& params) {
   x += "  <author>the Brivane developers</author>\n";
   for (const SnowParam& param : params) {
     if (param.kind == ParamKind::kQuality) {
-      x += "  <parameter type=\"bool\" name=\"" + param.property + "\" default=\"" + Number(param.defaultValue) +
+      x += "  <parameter type=\"bool\" name=\"" + param.property + "\" default=\"" + ShownNumber(param.defaultValue) +
            "\">\n";
     } else {
       const std::string suffix = Suffix(param);
       x += "  <parameter type=\"animated\" name=\"" + param.property + "\" default=\"" +
-           Number(param.defaultValue) + "\" min=\"" + Number(param.minimum) + "\" max=\"" + Number(param.maximum) +
-           "\" decimals=\"" + std::to_string(param.decimals) + "\"" +
+           ShownNumber(param.defaultValue) + "\" min=\"" + ShownNumber(param.minimum) + "\" max=\"" +
+           ShownNumber(param.maximum) + "\" decimals=\"" + std::to_string(param.decimals) + "\"" +
            (suffix.empty() ? "" : " suffix=\"" + suffix + "\"") + ">\n";
     }
     x += "    <name>" + XmlText(param.title) + "</name>\n";
@@ -125,7 +101,7 @@ std::string ShotcutMeta(const std::vector<SnowParam>& params) {
   q += "import org.shotcut.qml 1.0\n\n";
   q += "Metadata {\n";
   q += "    type: Metadata.Filter\n";
-  q += "    name: qsTr(" + Quoted(kTitle, '\'') + ")\n";
+  q += "    name: qsTr(" + QuotedText(kTitle, '\'') + ")\n";
   q += "    keywords: qsTr('snow winter weather flakes') + ' brivane'\n";
   q += "    mlt_service: 'brivane'\n";
   q += "    qml: '" + std::string(kShotcutUiFileName) + "'\n\n";
@@ -134,11 +110,11 @@ std::string ShotcutMeta(const std::vector<SnowParam>& params) {
     if (!Keyframable(param)) continue;
     simple += (simple.empty() ? "'" : ", '") + param.property + "'";
     parameters += std::string(parameters.empty() ? "" : ",\n") + "            Parameter {\n" +
-                  "                name: qsTr(" + Quoted(param.title, '\'') + ")\n" +
+                  "                name: qsTr(" + QuotedText(param.title, '\'') + ")\n" +
                   "                property: '" + param.property + "'\n" +
                   "                isCurve: true\n" +
-                  "                minimum: " + Number(param.minimum) + "\n" +
-                  "                maximum: " + Number(param.maximum) + "\n" +
+                  "                minimum: " + ShownNumber(param.minimum) + "\n" +
+                  "                maximum: " + ShownNumber(param.maximum) + "\n" +
                   "            }";
   }
   q += "    keyframes {\n";
@@ -163,29 +139,29 @@ std::string ShotcutUi(const std::vector<SnowParam>& params) {
     }
     const std::string id = "p" + std::to_string(i);
     names += (names.empty() ? "" : ", ") + name;
-    defaults += (defaults.empty() ? "" : ", ") + Number(param.defaultValue);
+    defaults += (defaults.empty() ? "" : ", ") + ShownNumber(param.defaultValue);
     setControls += "        " + id + "Slider.value = filter.getDouble(" + name + ", position);\n" + "        " + id +
                    "Keyframes.checked = filter.animateIn <= 0 && filter.animateOut <= 0 && filter.keyframeCount(" +
                    name + ") > 0;\n";
     enable += "        " + id + "Slider.enabled = enabled;\n";
     updateSimple += "        updateFilter(" + name + ", " + id + "Slider.value, " + id + "Keyframes, null);\n";
-    setDefaults += "            filter.set(" + name + ", " + Number(param.defaultValue) + ");\n";
+    setDefaults += "            filter.set(" + name + ", " + ShownNumber(param.defaultValue) + ");\n";
     const std::string suffix = Suffix(param);
     controls += "        Label {\n"
-                "            text: qsTr(" + Quoted(param.title, '\'') + ")\n"
+                "            text: qsTr(" + QuotedText(param.title, '\'') + ")\n"
                 "            Layout.alignment: Qt.AlignRight\n"
                 "        }\n\n"
                 "        Shotcut.SliderSpinner {\n"
                 "            id: " + id + "Slider\n\n"
-                "            minimumValue: " + Number(param.minimum) + "\n"
-                "            maximumValue: " + Number(param.maximum) + "\n"
+                "            minimumValue: " + ShownNumber(param.minimum) + "\n"
+                "            maximumValue: " + ShownNumber(param.maximum) + "\n"
                 "            decimals: " + std::to_string(param.decimals) + "\n"
-                "            stepSize: " + Number(Step(param)) + "\n" +
+                "            stepSize: " + ShownNumber(Step(param)) + "\n" +
                 (suffix.empty() ? "" : "            suffix: ' " + suffix + "'\n") +
                 "            onValueChanged: updateFilter(" + name + ", value, " + id + "Keyframes, getPosition())\n"
                 "        }\n\n"
                 "        Shotcut.UndoButton {\n"
-                "            onClicked: " + id + "Slider.value = " + Number(param.defaultValue) + "\n"
+                "            onClicked: " + id + "Slider.value = " + ShownNumber(param.defaultValue) + "\n"
                 "        }\n\n"
                 "        Shotcut.KeyframesButton {\n"
                 "            id: " + id + "Keyframes\n\n"
@@ -200,9 +176,9 @@ std::string ShotcutUi(const std::vector<SnowParam>& params) {
     const std::string name = "'" + quality->property + "'";
     presetParameters += ", " + name;
     setControls += "        qualityCheck.checked = filter.getDouble(" + name + ") >= 0.5;\n";
-    setDefaults += "            filter.set(" + name + ", " + Number(quality->defaultValue) + ");\n";
+    setDefaults += "            filter.set(" + name + ", " + ShownNumber(quality->defaultValue) + ");\n";
     controls += "        Label {\n"
-                "            text: qsTr(" + Quoted(quality->title, '\'') + ")\n"
+                "            text: qsTr(" + QuotedText(quality->title, '\'') + ")\n"
                 "            Layout.alignment: Qt.AlignRight\n"
                 "        }\n\n"
                 "        CheckBox {\n"

@@ -4,7 +4,10 @@
 #include <limits>
 #include <stdexcept>
 
+#include "brivane_adapters/plugin_refusal.h"
+#include "brivane_adapters/probed_library.h"
 #include "brivane_adapters/rgba_shuffle.h"
+#include "brivane_adapters/slider_values.h"
 #include "params/summation_bound.h"
 
 namespace brivane_mlt {
@@ -28,19 +31,8 @@ int32_t FloorDivide(int32_t time, int32_t step) {
 
 SnowInstance::SnowInstance(std::shared_ptr<const SnowCatalog> catalog)
     : catalog_(std::move(catalog)), host_(LibraryOf(catalog_)) {
-  const char* step = "global setup";
-  int32_t code = host_.GlobalSetup();
-  if (code == 0) {
-    step = "parameter setup";
-    code = host_.ParamSetup();
-  }
-  if (code == 0) {
-    step = "sequence setup";
-    code = host_.SequenceSetup();
-  }
-  if (code != 0) {
-    throw std::runtime_error("the plug-in failed " + std::string(step) + " with code " + std::to_string(code) +
-                             PluginMessage());
+  if (const std::string refusal = brivane_adapters::SetUpInstance(host_); !refusal.empty()) {
+    throw std::runtime_error(refusal);
   }
   sliders_.resize(catalog_->sliders.size());
   for (size_t i = 0; i < sliders_.size(); ++i) {
@@ -53,16 +45,10 @@ SnowInstance::SnowInstance(std::shared_ptr<const SnowCatalog> catalog)
 
 SnowInstance::~SnowInstance() { host_.SequenceSetdown(); }
 
-std::string SnowInstance::PluginMessage() const {
-  const HostOutput& output = host_.output();
-  if ((output.outFlags & kOutFlagShowMessage) == 0) return {};
-  return ": " + std::string(output.message, strnlen(output.message, sizeof output.message));
-}
-
 int32_t SnowInstance::SampleSlider(const SliderState& state, int32_t time) const {
   if (!state.animated || values_ == nullptr) return state.raw;
   const int32_t position = FloorDivide(time, frameDuration_);
-  return SliderRaw(values_->ValueAt(state.param, position), catalog_->params[state.param].slider);
+  return brivane_adapters::SliderRawHeld(values_->ValueAt(state.param, position), catalog_->params[state.param].slider);
 }
 
 RenderOutcome SnowInstance::Render(const SnowFrame& frame, std::string* message) {
@@ -89,7 +75,7 @@ RenderOutcome SnowInstance::Render(const SnowFrame& frame, std::string* message)
     if (timeScale_ != 0) {
       if (const int32_t code = host_.SequenceResetup(); code != 0) {
         timeScale_ = 0;
-        *message = "the plug-in failed sequence re-setup with code " + std::to_string(code) + PluginMessage();
+        *message = brivane_adapters::PluginRefusal("the plug-in", "sequence re-setup", code, host_.output());
         return RenderOutcome::kPluginFailed;
       }
     }
@@ -102,7 +88,8 @@ RenderOutcome SnowInstance::Render(const SnowFrame& frame, std::string* message)
   for (SliderState& state : sliders_) {
     state.animated = frame.values->Animated(state.param);
     if (!state.animated) {
-      state.raw = SliderRaw(frame.values->ValueAt(state.param, frame.position), catalog_->params[state.param].slider);
+      state.raw = brivane_adapters::SliderRawHeld(frame.values->ValueAt(state.param, frame.position),
+                                                  catalog_->params[state.param].slider);
     }
   }
   const size_t shutter = sliders_.size();
@@ -111,8 +98,8 @@ RenderOutcome SnowInstance::Render(const SnowFrame& frame, std::string* message)
   timing.timeStep = step;
   timing.localTimeStep = step;
   timing.timeScale = frame.timeScale;
-  timing.shutterAngle = ShutterRaw(frame.values->ValueAt(shutter, frame.position));
-  timing.quality = QualityFrom(frame.values->ValueAt(shutter + 1, frame.position));
+  timing.shutterAngle = brivane_adapters::ShutterRawFromDegrees(frame.values->ValueAt(shutter, frame.position));
+  timing.quality = brivane_adapters::QualityFromValue(frame.values->ValueAt(shutter + 1, frame.position));
   timing.downsampleX = frame.downsampleX;
   timing.downsampleY = frame.downsampleY;
   timing.pixelAspect = frame.pixelAspect;
@@ -128,8 +115,8 @@ RenderOutcome SnowInstance::Render(const SnowFrame& frame, std::string* message)
     // The frame as it came, whatever the plug-in left in it.
     brivane_adapters::ArgbToRgba(layer_.data(), frame.rgba, pixels);
     lastPosition_ = -1;
-    *message = "the plug-in failed to render frame " + std::to_string(frame.position) + " with code " +
-               std::to_string(code) + PluginMessage();
+    *message = brivane_adapters::PluginRefusal("the plug-in", "to render frame " + std::to_string(frame.position),
+                                               code, host_.output());
     return RenderOutcome::kPluginFailed;
   }
   brivane_adapters::ArgbToRgba(frame.rgba, frame.rgba, pixels);

@@ -73,7 +73,6 @@ class SnowInstance {
   };
 
   int32_t SampleSlider(const SliderState& state, int32_t time) const;
-  std::string PluginMessage() const;
 
   std::shared_ptr<const SnowCatalog> catalog_;
   brivane_host::Host host_;

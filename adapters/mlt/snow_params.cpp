@@ -2,24 +2,19 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cmath>
-#include <cstdio>
 #include <cstring>
 
-#include "brivane_host/keyframes.h"
+#include "brivane_adapters/description_text.h"
+#include "brivane_adapters/slider_values.h"
+#include "params/shutter_bound.h"
 #include "params/slider_table.h"
 
 namespace brivane_mlt {
 
+using brivane_adapters::ExplainedNumber;
+using brivane_adapters::RealFromRaw;
+
 namespace {
-
-double Real(int32_t fixed16) { return static_cast<double>(fixed16) / 65536.0; }
-
-std::string Number(double value) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.6g", value);
-  return text;
-}
 
 // What the slider means, from the effect's own table, for a slider it knows.
 const char* UnitPhrase(const std::string& name) {
@@ -32,8 +27,9 @@ const char* UnitPhrase(const std::string& name) {
 std::string SliderDescription(const std::string& name, const ParamSlider& slider) {
   std::string text;
   if (const char* meaning = UnitPhrase(name)) text = std::string(meaning) + ". ";
-  text += "From " + Number(Real(slider.validMin)) + " to " + Number(Real(slider.validMax)) + ", default " +
-          Number(Real(slider.defaultValue));
+  text += "From " + ExplainedNumber(RealFromRaw(slider.validMin)) + " to " +
+          ExplainedNumber(RealFromRaw(slider.validMax)) + ", default " +
+          ExplainedNumber(RealFromRaw(slider.defaultValue));
   return text;
 }
 
@@ -55,18 +51,6 @@ std::string PropertyName(const std::string& declaredName) {
   return name;
 }
 
-int32_t SliderRaw(double value, const ParamSlider& slider) {
-  if (std::isnan(value)) return slider.defaultValue;
-  return brivane_host::RawFromValue(std::clamp(value, Real(slider.validMin), Real(slider.validMax)));
-}
-
-int32_t ShutterRaw(double degrees) {
-  if (std::isnan(degrees)) return 0;
-  return brivane_host::RawFromValue(std::clamp(degrees, -kMaxShutterDegrees, kMaxShutterDegrees) / 360.0);
-}
-
-int32_t QualityFrom(double value) { return std::isnan(value) || value >= 0.5 ? 1 : 0; }
-
 std::vector<SnowParam> BuildSnowParams(const std::vector<ParamRecord>& sliders) {
   std::vector<SnowParam> params;
   for (size_t i = 0; i < sliders.size(); ++i) {
@@ -77,9 +61,9 @@ std::vector<SnowParam> BuildSnowParams(const std::vector<ParamRecord>& sliders) 
     param.title.assign(sliders[i].paramName, strnlen(sliders[i].paramName, sizeof sliders[i].paramName));
     param.property = PropertyName(param.title);
     param.description = SliderDescription(param.title, param.slider);
-    param.minimum = Real(param.slider.validMin);
-    param.maximum = Real(param.slider.validMax);
-    param.defaultValue = Real(param.slider.defaultValue);
+    param.minimum = RealFromRaw(param.slider.validMin);
+    param.maximum = RealFromRaw(param.slider.validMax);
+    param.defaultValue = RealFromRaw(param.slider.defaultValue);
     param.decimals = std::max<int>(param.slider.precision, 0);
     params.push_back(std::move(param));
   }
@@ -89,8 +73,8 @@ std::vector<SnowParam> BuildSnowParams(const std::vector<ParamRecord>& sliders) 
   shutter.property = "shutter_angle";
   shutter.description =
       "Motion blur: the shutter in degrees, 360 = one whole frame of motion, -720 to 720 (default 0, none)";
-  shutter.minimum = -kMaxShutterDegrees;
-  shutter.maximum = kMaxShutterDegrees;
+  shutter.minimum = -brivane::kMaxShutterDegrees;
+  shutter.maximum = brivane::kMaxShutterDegrees;
   shutter.decimals = 1;
   params.push_back(std::move(shutter));
 

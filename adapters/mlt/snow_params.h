@@ -35,18 +35,8 @@ std::vector<SnowParam> BuildSnowParams(const std::vector<ParamRecord>& sliders);
 // as one '_'.
 std::string PropertyName(const std::string& declaredName);
 
-// A slider's value in its own units to the raw 16.16 the effect reads: held
-// in the declared valid range, then rounded as `brivane render` rounds
-// (halves away from zero). NaN gives the declared default.
-int32_t SliderRaw(double value, const ParamSlider& slider);
-
-// Degrees, held in -720..720 as `brivane render --shutter-angle` takes them,
-// to the raw 16.16 fraction of a frame. NaN is no blur.
-int32_t ShutterRaw(double degrees);
-
-// 1 (high) unless the value is below 0.5 (draft); NaN keeps high.
-int32_t QualityFrom(double value);
-
-inline constexpr double kMaxShutterDegrees = 720.0;
+// Values reach the effect through brivane_adapters' SliderRawHeld,
+// ShutterRawFromDegrees and QualityFromValue, as `brivane render` rounds
+// them.
 
 }  // namespace brivane_mlt

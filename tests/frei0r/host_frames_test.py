@@ -10,61 +10,14 @@ Exit 0 passed, 1 failed, 77 skipped (the reason on stdout).
 """
 
 import argparse
-import hashlib
 import os
 import re
 import shutil
-import subprocess
 import sys
-import tempfile
 
-SKIP = 77
-TIMEOUT = 240
-
-
-class Failed(Exception):
-    pass
-
-
-class Skipped(Exception):
-    pass
-
-
-def need(program):
-    path = shutil.which(program)
-    if path is None:
-        raise Skipped(f"{program} is not installed (scripts/setup.sh installs it)")
-    return path
-
-
-def run(args, env, cwd, expect_ok=True):
-    """Runs a program (a list of arguments, no shell) and returns it finished."""
-    try:
-        done = subprocess.run(args, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                              capture_output=True, text=True, timeout=TIMEOUT)
-    except subprocess.TimeoutExpired:
-        raise Failed(f"{args[0]} did not finish within {TIMEOUT} s: {' '.join(args)}")
-    if expect_ok and done.returncode != 0:
-        raise Failed(f"{' '.join(args)} exited {done.returncode}:\n{done.stderr[-3000:]}")
-    return done
-
-
-def argb_sums(path, width, height):
-    """SHA-256 of each RGBA frame of a raw file, taken over A,R,G,B bytes."""
-    data = open(path, "rb").read()
-    size = width * height * 4
-    if not data or len(data) % size != 0:
-        raise Failed(f"{path} holds {len(data)} bytes, not whole {width}x{height} RGBA frames")
-    sums = []
-    for start in range(0, len(data), size):
-        rgba = data[start:start + size]
-        argb = bytearray(size)
-        argb[0::4] = rgba[3::4]
-        argb[1::4] = rgba[0::4]
-        argb[2::4] = rgba[1::4]
-        argb[3::4] = rgba[2::4]
-        sums.append(hashlib.sha256(argb).hexdigest())
-    return sums
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from case_outcome import Failed, Skipped, need, run  # noqa: E402
+from host_frames import FrameCase, argb_sums, run_melt, run_named_case, write_melt_profile  # noqa: E402
 
 
 def mlt_data_folder():
@@ -74,53 +27,17 @@ def mlt_data_folder():
     raise Skipped("MLT's data folder (share/mlt-7) was not found")
 
 
-class Case:
+class Case(FrameCase):
     def __init__(self, options, work):
-        self.brivane = options.brivane
+        super().__init__(options.brivane, work)
         self.frei0r_dir = options.frei0r_dir
         self.share_dir = options.share_dir
-        self.work = work
         self.installed = getattr(options, "installed", False)
-        self.env = dict(os.environ)
         if self.installed:
             self.env.pop("FREI0R_PATH", None)  # the hosts' own folders
         else:
             self.env["FREI0R_PATH"] = self.frei0r_dir
-        self.env["HOME"] = work  # no ~/.frei0r-1 of the user's
-        self.env["GST_REGISTRY"] = os.path.join(work, "gst-registry.bin")
         self.env.pop("BRIVANE_FREI0R_TIME_UNIT", None)
-
-    def path(self, name):
-        return os.path.join(self.work, name)
-
-    def plate(self, width, height, rate, frames, name="plate", alpha=True):
-        """PNG frames name.0000.png ... with straight alpha that varies, or
-        RGB without alpha (which ffmpeg converts to RGBA in a new frame)."""
-        ffmpeg = need("ffmpeg")
-        source = f"testsrc2=size={width}x{height}:rate={rate}," + (
-            "format=rgba,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='if(lt(X,W/2),255,40+mod(X+3*Y+7*N,200))'"
-            if alpha else "format=rgb24")
-        run([ffmpeg, "-nostdin", "-hide_banner", "-loglevel", "error", "-f", "lavfi", "-i", source,
-             "-frames:v", str(frames), "-start_number", "0", "-y", self.path(name + ".%04d.png")],
-            self.env, self.work)
-        return self.path(name + ".%04d.png")
-
-    def expected(self, plate, rate, first, last, flags=()):
-        done = run([self.brivane, "render", "--input", plate, "--fps", rate,
-                    "--frames", f"{first}-{last}", "--checksum", "--quiet", *flags], self.env, self.work)
-        lines = [line.split() for line in done.stdout.splitlines()]
-        frames = [int(frame) for frame, _ in lines]
-        if frames != list(range(first, last + 1)):
-            raise Failed(f"brivane render gave frames {frames}")
-        return [digest for _, digest in lines]
-
-    def compare(self, what, got, expected):
-        if len(got) != len(expected):
-            raise Failed(f"{what}: {len(got)} frames, the command line rendered {len(expected)}")
-        wrong = [i for i, (a, b) in enumerate(zip(got, expected)) if a != b]
-        if wrong:
-            raise Failed(f"{what}: frames {wrong} (counted from the first) differ from brivane render")
-        print(f"{what}: {len(got)} frames equal brivane render --checksum")
 
     # --- ffmpeg ---------------------------------------------------------
 
@@ -356,32 +273,12 @@ class Case:
     # --- melt -----------------------------------------------------------
 
     def melt(self, clip, frames, settings, out, consumer_extra=(), rate=(25, 1)):
-        melt = need("melt")
-        profile = self.path("profile")
-        with open(profile, "w") as f:
-            f.write(f"description=320x180\nframe_rate_num={rate[0]}\nframe_rate_den={rate[1]}\nwidth=320\n"
-                    "height=180\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\ndisplay_aspect_num=16\n"
-                    "display_aspect_den=9\ncolorspace=709\n")
-        args = [melt, "-profile", profile, clip, "in=0", f"out={frames - 1}", "-filter", "frei0r.brivane", *settings,
-                "-consumer", f"avformat:{self.path(out)}", "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba",
-                "terminate_on_pause=1", *consumer_extra]
-        # On a loaded machine melt's parallel consumer now and then ends at
-        # once and writes nothing, exit 0, with no filter at all as well: a
-        # run that wrote no byte is the host's and is tried again. A run that
-        # wrote frames is judged as it is.
-        for attempt in range(1, 4):
-            self.melt_said = run(args, self.env, self.work).stderr
-            if (os.path.exists(self.path(out)) and os.path.getsize(self.path(out)) > 0) or attempt == 3:
-                break
-            print(f"melt wrote nothing (attempt {attempt}); running it again")
+        profile = write_melt_profile(self.path("profile"), rate[0], rate[1], 320, 180)
+        args = [need("melt"), "-profile", profile, clip, "in=0", f"out={frames - 1}", "-filter", "frei0r.brivane",
+                *settings, "-consumer", f"avformat:{self.path(out)}", "f=rawvideo", "vcodec=rawvideo",
+                "pix_fmt=rgba", "terminate_on_pause=1", *consumer_extra]
+        self.melt_said = run_melt(args, self.path(out), self.env, self.work).stderr
         return argb_sums(self.path(out), 320, 180)
-
-    def clip(self, plate, rate, name):
-        """The plate's PNG frames in a video file: MLT decodes it to the same RGBA."""
-        clip = self.path(name)
-        run([need("ffmpeg"), "-nostdin", "-hide_banner", "-loglevel", "error", "-framerate", rate,
-             "-start_number", "0", "-i", plate, "-c:v", "png", "-pix_fmt", "rgba", "-y", clip], self.env, self.work)
-        return clip
 
     def case_melt_in_order_and_parallel(self):
         need("melt")
@@ -547,22 +444,8 @@ def main():
     options = parser.parse_args()
     if not options.installed and not (options.frei0r_dir and options.share_dir):
         parser.error("--frei0r-dir and --share-dir are needed unless --installed")
-    method = getattr(Case, "case_" + options.case, None)
-    if method is None:
-        print(f"no such case: {options.case}")
-        return 2
-    try:
-        if options.sanitized not in ("0", "", "OFF", "FALSE"):
-            raise Skipped("sanitizer build: its filter needs the sanitizer runtime, which no host program loads")
-        with tempfile.TemporaryDirectory(prefix="brivane-frei0r-") as work:
-            method(Case(options, work))
-    except Skipped as reason:
-        print(f"skipped: {reason}")
-        return SKIP
-    except Failed as failure:
-        print(f"FAILED: {failure}")
-        return 1
-    return 0
+    return run_named_case(Case, options, "brivane-frei0r-",
+                          "its filter needs the sanitizer runtime, which no host program loads")
 
 
 if __name__ == "__main__":

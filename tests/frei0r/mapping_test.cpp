@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "brivane_adapters/slider_values.h"
 #include "effect_description.h"
 #include "filter_params.h"
 #include "frame_clock.h"
@@ -86,7 +87,7 @@ TEST(HostValueMapping, ShutterIsDegreesOverThreeSixtyAndQualityIsABool) {
       {HUGE_VAL, 131072}, {-HUGE_VAL, -131072}};
   for (const auto& [v, raw] : shutter) EXPECT_EQ(ShutterRawFromFrei0r(v), raw) << v;
   const std::vector<std::pair<double, int32_t>> quality = {{0.0, 0}, {0.49, 0}, {0.5, 1}, {1.0, 1}, {-1.0, 0}, {kNaN, 1}};
-  for (const auto& [v, high] : quality) EXPECT_EQ(QualityFromFrei0r(v), high) << v;
+  for (const auto& [v, high] : quality) EXPECT_EQ(brivane_adapters::QualityFromValue(v), high) << v;
 }
 
 TEST(FrameRateText, AutoWholeNumbersOrDecimalsWithinTheHostsLimits) {

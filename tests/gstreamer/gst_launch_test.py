@@ -19,13 +19,11 @@ import re
 import shutil
 import struct
 import sys
-import tempfile
 import zlib
 
-# The real-host helpers the frei0r filter's host tests use: skipping,
-# failing, and running a program without a shell.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "frei0r"))
-from host_frames_test import SKIP, Failed, Skipped, need, run  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from case_outcome import Failed, Skipped, need, run  # noqa: E402
+from host_frames import FrameCase, run_named_case  # noqa: E402
 
 WIDTH, HEIGHT = 160, 96
 
@@ -84,22 +82,19 @@ def split_frames(data, frame_bytes, what):
     return [data[i:i + frame_bytes] for i in range(0, len(data), frame_bytes)]
 
 
-class Case:
+class Case(FrameCase):
     def __init__(self, options, work):
-        self.brivane = os.path.abspath(options.brivane)
-        self.work = work
-        self.env = dict(os.environ)
+        super().__init__(options.brivane, work)
         if options.installed:
             self.env.pop("GST_PLUGIN_PATH", None)
         else:
             self.plugin_dir = os.path.abspath(options.plugin_dir)
             self.env["GST_PLUGIN_PATH"] = self.plugin_dir
         self.env.pop("GST_PLUGIN_PATH_1_0", None)
-        self.env["HOME"] = work  # no plug-ins of the user's
-        self.env["GST_REGISTRY"] = os.path.join(work, "gst-registry.bin")
 
-    def path(self, name):
-        return os.path.join(self.work, name)
+    def pngs(self, plate):
+        """The plate's PNG files, as brivane render --input reads them."""
+        return self.path(plate + ".%04d.png")
 
     def gst(self, *pipeline, expect_ok=True, verbose=False, env=None):
         return run([need("gst-launch-1.0"), "-v" if verbose else "-q", *pipeline], env or self.env, self.work,
@@ -122,36 +117,20 @@ class Case:
                  "!", "brivane", *properties, "!", "filesink", f"location={self.path(out)}")
         return open(self.path(out), "rb").read()
 
-    def render_sums(self, plate, rate, first, last, flags=()):
-        done = run([self.brivane, "render", "--input", self.path(plate + ".%04d.png"), "--fps", rate, "--frames",
-                    f"{first}-{last}", "--checksum", "--quiet", *flags], self.env, self.work)
-        lines = [line.split() for line in done.stdout.splitlines()]
-        if [int(frame) for frame, _ in lines] != list(range(first, last + 1)):
-            raise Failed(f"brivane render gave frames {[frame for frame, _ in lines]}")
-        return [digest for _, digest in lines]
-
     def render_16bit(self, plate, rate, first, last, flags=()):
         """The 16-bit PNG files brivane render writes, as raw RGBA64 little-endian frames."""
         pattern = self.path(f"expected-{plate}-%04d.png")
-        run([self.brivane, "render", "--input", self.path(plate + ".%04d.png"), "--fps", rate, "--frames",
+        run([self.brivane, "render", "--input", self.pngs(plate), "--fps", rate, "--frames",
              f"{first}-{last}", "--out", pattern, "--quiet", *flags], self.env, self.work)
         raw = self.path(f"expected-{plate}.raw")
         run([need("ffmpeg"), "-nostdin", "-hide_banner", "-loglevel", "error", "-start_number", str(first), "-i",
              pattern, "-f", "rawvideo", "-pix_fmt", "rgba64le", "-y", raw], self.env, self.work)
         return split_frames(open(raw, "rb").read(), WIDTH * HEIGHT * 8, raw)
 
-    def compare(self, what, got, expected):
-        if len(got) != len(expected):
-            raise Failed(f"{what}: {len(got)} frames, the command line rendered {len(expected)}")
-        wrong = [i for i, (a, b) in enumerate(zip(got, expected)) if a != b]
-        if wrong:
-            raise Failed(f"{what}: frames {wrong} differ from brivane render")
-        print(f"{what}: {len(got)} frames equal brivane render")
-
     def check_8bit(self, what, plate, rate, properties, flags, frames, out):
         got = [hashlib.sha256(f).hexdigest() for f in
                split_frames(self.snow(plate, False, rate, properties, out), WIDTH * HEIGHT * 4, out)]
-        self.compare(what, got, self.render_sums(plate, rate, 0, frames - 1, flags))
+        self.compare(what, got, self.expected(self.pngs(plate), rate, 0, frames - 1, flags))
         return got
 
     def check_16bit(self, what, plate, rate, properties, flags, frames, out):
@@ -202,8 +181,8 @@ class Case:
             self.snow(plate, False, "25/1", ["flake-size=4"], "aspect.raw", caps_extra="pixel-aspect-ratio=16/11"),
             WIDTH * HEIGHT * 4, "aspect.raw")]
         self.compare("ARGB with pixel-aspect-ratio 16/11", got,
-                     self.render_sums(plate, "25/1", 0, 2, ["--flake-size", "4", "--pixel-aspect", "16/11"]))
-        if got == self.render_sums(plate, "25/1", 0, 2, ["--flake-size", "4"]):
+                     self.expected(self.pngs(plate), "25/1", 0, 2, ["--flake-size", "4", "--pixel-aspect", "16/11"]))
+        if got == self.expected(self.pngs(plate), "25/1", 0, 2, ["--flake-size", "4"]):
             raise Failed("the pixel aspect ratio changed nothing")
 
     def live_frames(self, deep, rate, properties, name):
@@ -236,7 +215,7 @@ class Case:
     def case_live(self):
         frames, snow = self.live_frames(False, "25/1", self.SETTINGS[0], "live8")
         self.compare("live ARGB at 25 fps", [hashlib.sha256(f).hexdigest() for f in snow],
-                     self.render_sums("live8", "25/1", frames[0], frames[-1], self.SETTINGS[1]))
+                     self.expected(self.pngs("live8"), "25/1", frames[0], frames[-1], self.SETTINGS[1]))
         frames, snow = self.live_frames(True, "30000/1001", self.RISING[0], "live16")
         self.compare("live ARGB64 at 30000/1001", [rgba64_from_argb64(f) for f in snow],
                      self.render_16bit("live16", "30000/1001", frames[0], frames[-1], self.RISING[1]))
@@ -347,24 +326,9 @@ def main():
     options = parser.parse_args()
     if not options.installed and not options.plugin_dir:
         parser.error("--plugin-dir is needed unless --installed")
-    method = getattr(Case, "case_" + options.case, None)
-    if method is None:
-        print(f"no such case: {options.case}")
-        return 2
-    try:
-        if options.sanitized not in ("0", "", "OFF", "FALSE"):
-            raise Skipped("sanitizer build: its element needs the sanitizer runtime, which gst-launch-1.0 does "
-                          "not load")
-        need("gst-launch-1.0")
-        with tempfile.TemporaryDirectory(prefix="brivane-gst-") as work:
-            method(Case(options, work))
-    except Skipped as reason:
-        print(f"skipped: {reason}")
-        return SKIP
-    except Failed as failure:
-        print(f"FAILED: {failure}")
-        return 1
-    return 0
+    return run_named_case(Case, options, "brivane-gst-",
+                          "its element needs the sanitizer runtime, which gst-launch-1.0 does not load",
+                          needs=["gst-launch-1.0"])
 
 
 if __name__ == "__main__":

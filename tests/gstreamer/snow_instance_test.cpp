@@ -185,7 +185,9 @@ TEST(SnowInstance, ALibraryWithOtherSlidersIsRefused) {
     SnowInstance instance(fake);
     FAIL() << "an instance on a library with other sliders";
   } catch (const SnowError& error) {
-    EXPECT_NE(std::string(error.what()).find("declares other sliders"), std::string::npos) << error.what();
+    EXPECT_NE(std::string(error.what()).find("otherwise than this element was built for ('Amount')"),
+              std::string::npos)
+        << error.what();
     EXPECT_NE(std::string(error.what()).find(HOST_FAKE_PLUGIN_PATH), std::string::npos) << error.what();
   }
 }

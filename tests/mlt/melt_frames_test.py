@@ -14,13 +14,12 @@ import argparse
 import os
 import shutil
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "frei0r"))
-from host_frames_test import Case, Failed, Skipped, argb_sums, need, run  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from case_outcome import Failed, need, run  # noqa: E402
+from host_frames import FrameCase, argb_sums, run_melt, run_named_case, write_melt_profile  # noqa: E402
 
-SKIP = 77
 WIDTH, HEIGHT = 320, 180
 
 # Values and keyframes in both tongues: MLT's properties, the command's flags.
@@ -36,38 +35,23 @@ def keyed(last):
             ["--speed", f"0:1,{last}:5", "--frequency", f"0:0.5,{middle}:2"])
 
 
-class MeltCase(Case):
+class MeltCase(FrameCase):
     def __init__(self, options, work):
-        options.frei0r_dir = work  # no frei0r filter of ours is used here
-        options.share_dir = work
-        super().__init__(options, work)
+        super().__init__(options.brivane, work)
         self.module_dir = options.module_dir
         self.env["MLT_REPOSITORY"] = self.module_dir
-        self.env.pop("FREI0R_PATH", None)
+        self.env.pop("FREI0R_PATH", None)  # no frei0r filter of ours is used here
 
     def profile(self, rate):
         num, _, den = rate.partition("/")
-        path = self.path(f"profile-{num}-{den or 1}")
-        with open(path, "w") as f:
-            f.write(f"description=test\nframe_rate_num={num}\nframe_rate_den={den or 1}\nwidth={WIDTH}\n"
-                    f"height={HEIGHT}\nprogressive=1\nsample_aspect_num=1\nsample_aspect_den=1\n"
-                    "display_aspect_num=16\ndisplay_aspect_den=9\ncolorspace=709\n")
-        return path
+        return write_melt_profile(self.path(f"profile-{num}-{den or 1}"), num, den or 1, WIDTH, HEIGHT)
 
     def melt_frames(self, args, out, rate="25", parallel=False, env=None):
         """Runs melt with a raw RGBA file consumer and returns the frames' sums."""
         consumer = ["-consumer", f"avformat:{self.path(out)}", "f=rawvideo", "vcodec=rawvideo", "pix_fmt=rgba",
                     "terminate_on_pause=1"] + (["real_time=-4"] if parallel else [])
         full = [need("melt"), "-profile", self.profile(rate), *args, *consumer]
-        # melt's parallel consumer now and then ends at once having written
-        # nothing (with no filter too): such a run is the host's, tried again.
-        for attempt in range(1, 4):
-            done = run(full, env or self.env, self.work)
-            if os.path.exists(self.path(out)) and os.path.getsize(self.path(out)) > 0:
-                break
-            if attempt == 3:
-                raise Failed(f"melt wrote no frame:\n{done.stderr[-2000:]}")
-            print(f"melt wrote nothing (attempt {attempt}); running it again")
+        done = run_melt(full, self.path(out), env or self.env, self.work)
         return argb_sums(self.path(out), WIDTH, HEIGHT), done.stderr
 
     def opaque_clip(self, rate, frames):
@@ -226,23 +210,8 @@ def main():
     parser.add_argument("--module-dir", required=True)
     parser.add_argument("--sanitized", default="0")
     options = parser.parse_args()
-    method = getattr(MeltCase, "case_" + options.case, None)
-    if method is None:
-        print(f"no such case: {options.case}")
-        return 2
-    try:
-        if options.sanitized not in ("0", "", "OFF", "FALSE"):
-            raise Skipped("sanitizer build: its module needs the sanitizer runtime, which melt does not load")
-        need("melt")
-        with tempfile.TemporaryDirectory(prefix="brivane-mlt-") as work:
-            method(MeltCase(options, work))
-    except Skipped as reason:
-        print(f"skipped: {reason}")
-        return SKIP
-    except Failed as failure:
-        print(f"FAILED: {failure}")
-        return 1
-    return 0
+    return run_named_case(MeltCase, options, "brivane-mlt-",
+                          "its module needs the sanitizer runtime, which melt does not load", needs=["melt"])
 
 
 if __name__ == "__main__":

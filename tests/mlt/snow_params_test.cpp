@@ -1,10 +1,8 @@
-// The MLT filter's values and its descriptions: property names, the value
-// translations as `brivane render` makes them, and what melt, Kdenlive and
-// Shotcut are told.
+// The MLT filter's values and its descriptions: property names and what
+// melt, Kdenlive and Shotcut are told. (The value translations are the
+// adapters' shared ones: tests/adapters.)
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <limits>
 #include <string>
 
 #include "snow_catalog.h"
@@ -21,27 +19,6 @@ TEST(SnowParams, PropertyNamesFromDeclaredNames) {
   } cases[] = {{"Amount", "amount"},           {"Flake Size", "flake_size"}, {"Source  Depth", "source_depth"},
                {" Opacity (0-1) ", "opacity_0_1"}, {"", ""}};
   for (const auto& c : cases) EXPECT_EQ(PropertyName(c.declared), c.property) << c.declared;
-}
-
-TEST(SnowParams, ValuesBecomeRawAsTheCommandRoundsThemHeldInTheValidRange) {
-  ParamSlider speed{};
-  speed.validMin = -30 * 65536;
-  speed.validMax = 30 * 65536;
-  speed.defaultValue = 65536;
-  EXPECT_EQ(SliderRaw(1.5, speed), 98304);
-  EXPECT_EQ(SliderRaw(0.1999969482421875, speed), 0x3333);
-  EXPECT_EQ(SliderRaw(-1.0 / 131072.0, speed), -1);  // half a step rounds away from zero
-  EXPECT_EQ(SliderRaw(1e9, speed), speed.validMax);
-  EXPECT_EQ(SliderRaw(-std::numeric_limits<double>::infinity(), speed), speed.validMin);
-  EXPECT_EQ(SliderRaw(std::nan(""), speed), speed.defaultValue);
-
-  EXPECT_EQ(ShutterRaw(180.0), 32768);
-  EXPECT_EQ(ShutterRaw(-90.0), -16384);
-  EXPECT_EQ(ShutterRaw(1e6), 2 * 65536);  // held at 720 degrees, the command's end
-  EXPECT_EQ(ShutterRaw(std::nan("")), 0);
-  EXPECT_EQ(QualityFrom(0.0), 0);
-  EXPECT_EQ(QualityFrom(1.0), 1);
-  EXPECT_EQ(QualityFrom(std::nan("")), 1);
 }
 
 class Descriptions : public ::testing::Test {

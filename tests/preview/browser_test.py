@@ -25,7 +25,9 @@ import time
 import urllib.error
 import urllib.request
 
-from preview_process import Failed, Preview, Skipped, run, run_case
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from case_outcome import Failed, Skipped, outcome, run  # noqa: E402
+from preview_process import Preview  # noqa: E402
 
 
 def chromium_and_driver():
@@ -106,7 +108,7 @@ def render_of_command_line(brivane, command, frame, work):
         raise Failed("not a render command line: " + command)
     at = words.index("--out")
     base = [brivane] + words[1:at] + words[at + 2:]
-    checksums = run(base + ["--checksum", "--quiet"]).splitlines()
+    checksums = run(base + ["--checksum", "--quiet"]).stdout.splitlines()
     line = next((l for l in checksums if l.split()[0] == str(frame)), None)
     if line is None:
         raise Failed(f"the command line's render printed no checksum for frame {frame}")
@@ -203,7 +205,7 @@ def main():
         browser, driver = chromium_and_driver()
         browser_session(args, browser, driver, work)
 
-    return run_case(case)
+    return outcome(case, "brivane-preview-")
 
 
 if __name__ == "__main__":

@@ -1,24 +1,17 @@
 """What the preview's Python tests share: a running `brivane preview` that
-is stopped with Ctrl-C on leaving, HTTP requests to it, other programs run
-without a shell, and the way a case ends (0 passed, 1 failed, 77 skipped)."""
+is stopped with Ctrl-C on leaving, and HTTP requests to it. (How a case ends
+and how other programs run: tests/support/case_outcome.py.)"""
 
 import http.client
 import json
 import signal
+import os
 import subprocess
 import sys
-import tempfile
 import urllib.parse
 
-SKIP = 77
-
-
-class Failed(Exception):
-    pass
-
-
-class Skipped(Exception):
-    pass
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from case_outcome import Failed  # noqa: E402
 
 
 class Preview:
@@ -88,26 +81,3 @@ class Preview:
         if status != 200:
             raise Failed(f"/commands {params} answered {status}: {body[:300]!r}")
         return json.loads(body)
-
-
-def run(args, cwd=None):
-    """Runs a program (a list of arguments, no shell); its standard output."""
-    done = subprocess.run(args, stdin=subprocess.DEVNULL, capture_output=True, timeout=240, cwd=cwd)
-    if done.returncode != 0:
-        raise Failed(" ".join(args) + f" exited {done.returncode}: " + done.stderr.decode(errors="replace")[-2000:])
-    return done.stdout.decode()
-
-
-def run_case(case):
-    """Runs case(work folder) and returns the exit code it stands for."""
-    try:
-        with tempfile.TemporaryDirectory(prefix="brivane-preview-") as work:
-            case(work)
-    except Skipped as skipped:
-        print("skipped:", skipped)
-        return SKIP
-    except Failed as failed:
-        print("FAILED:", failed)
-        return 1
-    print("passed")
-    return 0

@@ -33,7 +33,9 @@ import threading
 import time
 import urllib.parse
 
-from preview_process import Failed, Preview, run, run_case
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from case_outcome import Failed, outcome, run  # noqa: E402
+from preview_process import Preview  # noqa: E402
 
 SLOWER = 1  # how many times longer a build takes than the plain one
 
@@ -42,7 +44,7 @@ def checksums_of(brivane, command):
     """The frames' checksums of a page's command line, --out left out."""
     words = shlex.split(command)
     at = words.index("--out")
-    lines = run([brivane] + words[1:at] + words[at + 2:] + ["--checksum", "--quiet"]).splitlines()
+    lines = run([brivane] + words[1:at] + words[at + 2:] + ["--checksum", "--quiet"]).stdout.splitlines()
     return {int(frame): checksum for frame, checksum in (line.split() for line in lines)}
 
 
@@ -247,7 +249,7 @@ def main():
     args = parser.parse_args()
     global SLOWER
     SLOWER = 10 if args.sanitized == "1" else 1
-    return run_case(lambda work: CASES[args.case](args.brivane, work))
+    return outcome(lambda work: CASES[args.case](args.brivane, work), "brivane-preview-")
 
 
 if __name__ == "__main__":
