@@ -18,6 +18,7 @@ import os
 import re
 import shutil
 import struct
+import subprocess
 import sys
 import zlib
 
@@ -29,6 +30,10 @@ WIDTH, HEIGHT = 160, 96
 
 
 # --- Plates and PNG files ----------------------------------------------
+
+# Seconds a refused pipeline gets before it counts as stuck (see gst_refused).
+REFUSAL_WAIT = 20
+
 
 def plate_frames(frames, deep):
     """Raw ARGB (8-bit) or ARGB64 (16-bit native words) frames: straight alpha
@@ -222,14 +227,34 @@ class Case(FrameCase):
 
     # --- Refusals and formats ---------------------------------------------
 
+    def gst_refused(self, *pipeline):
+        """Runs a pipeline the element refuses while prerolling: its exit code
+        and everything it printed. gst-launch-1.0 (1.22) hears an error from a
+        streaming thread by quitting its main loop there and then; an error
+        posted before that loop has started is lost, and it then waits for
+        ever on a pipeline that cannot preroll. A refusal at the first caps
+        can come that early, so a run that printed gst-launch's own verdict
+        and then hung is ended here and counts as refused."""
+        args = [need("gst-launch-1.0"), "-q", *pipeline]
+        try:
+            done = subprocess.run(args, env=self.env, cwd=self.work, stdin=subprocess.DEVNULL, capture_output=True,
+                                  text=True, errors="replace", timeout=REFUSAL_WAIT)
+            return done.returncode, done.stdout + done.stderr
+        except subprocess.TimeoutExpired as stuck:
+            text = "".join(part.decode(errors="replace") if isinstance(part, bytes) else part
+                           for part in (stuck.stdout, stuck.stderr) if part)
+            if "doesn't want to preroll" not in text:
+                raise Failed(f"gst-launch-1.0 neither refused nor finished within {REFUSAL_WAIT} s:\n{text}")
+            print(f"gst-launch-1.0 printed its error, lost it and waited; ended after {REFUSAL_WAIT} s")
+            return None, text
+
     def case_variable_rate(self):
-        done = self.gst("videotestsrc", "num-buffers=3", "!",
-                        f"video/x-raw,format=ARGB,width={WIDTH},height={HEIGHT},framerate=0/1", "!", "brivane", "!",
-                        "fakesink", expect_ok=False)
-        said = [line for line in (done.stdout + done.stderr).splitlines() if "fixed frame rate" in line]
-        if done.returncode == 0 or len(said) != 1 or "0/1" not in said[0] or "videorate" not in said[0]:
-            raise Failed(f"a variable rate: exit {done.returncode}, expected one line naming 0/1 and videorate:\n"
-                         f"{done.stdout}{done.stderr}")
+        code, text = self.gst_refused(
+            "videotestsrc", "num-buffers=3", "!",
+            f"video/x-raw,format=ARGB,width={WIDTH},height={HEIGHT},framerate=0/1", "!", "brivane", "!", "fakesink")
+        said = [line for line in text.splitlines() if "fixed frame rate" in line]
+        if code == 0 or len(said) != 1 or "0/1" not in said[0] or "videorate" not in said[0]:
+            raise Failed(f"a variable rate: exit {code}, expected one line naming 0/1 and videorate:\n{text}")
         print(f"a variable rate is refused, once: {said[0]}")
 
     def negotiated_format(self, source_format):
