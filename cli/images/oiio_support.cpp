@@ -14,6 +14,11 @@
 
 namespace brivane_cli {
 
+void CodeFilesOnTheCallingThread() {
+  OIIO::attribute("threads", 1);
+  OIIO::attribute("exr_threads", -1);  // -1: OpenEXR's own pool takes no threads either
+}
+
 std::string FirstLine(std::string text) {
   const size_t end = text.find_first_of("\r\n");
   if (end != std::string::npos) text.resize(end);

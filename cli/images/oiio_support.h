@@ -6,6 +6,16 @@
 
 namespace brivane_cli {
 
+// Has OpenImageIO code every file on the thread that asks for it. Left to
+// itself, it cuts one file into tasks for a pool of its own threads (TIFF's
+// strips, OpenEXR's blocks, type conversions), and a thread waiting for its
+// own file runs other files' tasks meanwhile. The command already codes its
+// frames on its render workers, one per core: the pool only adds threads
+// (and buffers) on top, and lets one worker read another's frame under a
+// synchronisation the thread sanitizer cannot see. Called once, before the
+// module codes anything.
+void CodeFilesOnTheCallingThread();
+
 // OpenImageIO messages may span lines; the command prints one line.
 std::string FirstLine(std::string text);
 // The pending message of OpenImageIO's global error state, cleared.

@@ -1,6 +1,7 @@
 // The image library is loaded only when an image file is read or written:
-// runs without one never map it; a failure in it arrives as the command's
-// own error; and a module that is missing or foreign is refused in one line.
+// runs without one never map it; it codes each file on the thread that asks;
+// a failure in it arrives as the command's own error; and a module that is
+// missing or foreign is refused in one line.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -67,6 +68,31 @@ TEST(ImageModuleTest, LoadedOnlyByRunsThatTouchAnImageFile) {
     ASSERT_NE(log.find("libc.so"), std::string::npos);
     EXPECT_EQ(log.find("libbrivane_images.so") != std::string::npos, c.loads);
     EXPECT_EQ(log.find("libOpenImageIO") != std::string::npos, c.loads);
+  }
+}
+
+size_t ThreadsOfThisProcess() {
+  const fs::directory_iterator tasks("/proc/self/task");
+  return static_cast<size_t>(std::distance(fs::begin(tasks), fs::end(tasks)));
+}
+
+// The render's workers code their frames at once, one per core: the library
+// must not fan each file out to threads of its own as well (where a worker
+// waiting for its file also runs another worker's strips). Files whose
+// coding it would otherwise split: TIFF strips, OpenEXR blocks.
+TEST(ImageModuleTest, EachFileIsCodedOnTheThreadThatAsks) {
+  ScratchDir dir;
+  brivane_cli::Image image;
+  image.Allocate(640, 360, 4, brivane_cli::SampleType::kUInt16);
+  for (size_t i = 0; i < image.u16.size(); ++i) image.u16[i] = static_cast<uint16_t>(i * 2654435761u >> 7);
+  brivane_cli::ImageOutputSupport(dir / "load.png");  // the module and its library, loaded
+  const size_t before = ThreadsOfThisProcess();
+  for (const std::string name : {"frame.tif", "frame.exr"}) {
+    SCOPED_TRACE(name);
+    brivane_cli::WriteImage(dir / name, image);
+    const brivane_cli::Image back = brivane_cli::ReadImage(dir / name);
+    EXPECT_EQ(back.width, 640);
+    EXPECT_EQ(ThreadsOfThisProcess(), before);
   }
 }
 
