@@ -11,6 +11,9 @@
 #      is a whole frame, and running the same command again finishes the shot
 #      (the other blocks skip their frames) to the same result.
 # The daemons are stopped by their PIDs when the test ends, pass or fail.
+# Every wait is bounded, and all of them together by one deadline below
+# ctest's timeout: a step that is too slow fails the test by name, with the
+# cluster's logs, and never leaves the daemons to ctest's kill.
 # Without root, Slurm or munge, or a free port, the test is skipped (exit 77).
 #
 # Usage: slurm_cluster_test.sh BRIVANE SLURM_RENDER_SH SEQUENCE_CHECKSUMS
@@ -28,6 +31,21 @@ skip() {
 fail() {
   echo "FAILED: $*" >&2
   exit 1
+}
+
+# Seconds left of the whole test: ctest gives it 900 (tests/farm/CMakeLists.txt).
+readonly deadline=$((SECONDS + 840))
+seconds_left() { echo $((deadline - SECONDS)); }
+
+# Waits at most $2 seconds for the background process $1; its exit status,
+# or 124 if it is still running then.
+wait_at_most() {
+  local pid=$1 limit=$2 started=$SECONDS
+  while kill -0 "$pid" 2>/dev/null; do
+    ((SECONDS - started < limit)) || return 124
+    sleep 0.25
+  done
+  wait "$pid"
 }
 
 [[ $(id -u) -eq 0 ]] || skip "the one-node Slurm cluster needs root (its daemons run as root)"
@@ -64,7 +82,8 @@ stop_cluster() {
   fi
   for pid in "${render_pids[@]}"; do
     kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    # The first signal ends a render after its frame in progress; then it is killed.
+    wait_at_most "$pid" 20 2>/dev/null || { kill -KILL "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
   done
   for pid in "${daemon_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   for pid in "${daemon_pids[@]}"; do
@@ -169,8 +188,13 @@ render_pids+=($!)
 single_ready=0
 wait_single() {
   ((single_ready)) && return 0
-  wait "$single_frames" || fail "the single-machine render of the frames failed"
-  wait "$single_video" || fail "the single-machine render of the video failed"
+  local status=0
+  wait_at_most "$single_frames" "$(seconds_left)" || status=$?
+  ((status != 124)) || fail "the single-machine render of the frames is not done after $SECONDS s of the test"
+  ((status == 0)) || fail "the single-machine render of the frames failed"
+  wait_at_most "$single_video" "$(seconds_left)" || status=$?
+  ((status != 124)) || fail "the single-machine render of the video is not done after $SECONDS s of the test"
+  ((status == 0)) || fail "the single-machine render of the video failed"
   [[ $(wc -l <"$work/single/checksums.txt") -eq $frame_count ]] || fail "the single render printed no $frame_count checksums"
   single_ready=1
 }
@@ -182,6 +206,7 @@ job_field() {  # job_field JOB FIELD: the field of every job (array task) of JOB
 # Waits until no task of JOB is pending or running; at most $2 seconds.
 wait_job_done() {
   local job=$1 limit=$2 started=$SECONDS
+  (($(seconds_left) >= limit)) || limit=$(seconds_left)
   while ((SECONDS - started < limit)); do
     if ! job_field "$job" JobState | grep -qE '^(PENDING|RUNNING|CONFIGURING|COMPLETING|SUSPENDED)$'; then return 0; fi
     sleep 0.5
