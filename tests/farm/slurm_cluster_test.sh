@@ -2,7 +2,7 @@
 # A real, one-node Slurm cluster on this machine, in a temporary folder of its
 # own (its own munge key and socket, its own ports, state and logs), renders a
 # shot through scripts/slurm-render.sh:
-#   1. an 8-task array renders 96 frames of 640x360 with motion blur into a
+#   1. an 8-task array renders 96 frames (640x360) with motion blur into a
 #      PNG sequence and the assembly job joins them; every frame equals, byte
 #      for byte and by checksum, the same frames rendered on one machine, and
 #      the video holds 96 frames that decode as the single render's video;
@@ -16,13 +16,15 @@
 # cluster's logs, and never leaves the daemons to ctest's kill.
 # Without root, Slurm or munge, or a free port, the test is skipped (exit 77).
 #
-# Usage: slurm_cluster_test.sh BRIVANE SLURM_RENDER_SH SEQUENCE_CHECKSUMS
+# Usage: slurm_cluster_test.sh BRIVANE SLURM_RENDER_SH SEQUENCE_CHECKSUMS [SIZE]
+# SIZE (default 640x360) is the frames' size: the thread-sanitizer build,
+# whose renders take several times as long, gives a smaller one.
 set -euo pipefail
 
-brivane=$1 slurm_render=$2 sequence_checksums=$3
+brivane=$1 slurm_render=$2 sequence_checksums=$3 size=${4:-640x360}
 readonly skip_code=77 frames=0-95 frame_count=96 blocks=8 killed_task=3
 # Heavier than the defaults, so that the killed task is still rendering.
-look=(--size 640x360 --shutter-angle 180 --amount 8000 --flake-size 4)
+look=(--size "$size" --shutter-angle 180 --amount 8000 --flake-size 4)
 
 skip() {
   echo "SKIPPED: $*" >&2
