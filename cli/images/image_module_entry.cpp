@@ -23,7 +23,7 @@ constexpr ImageModuleTable kTable = {
 
 extern "C" __attribute__((visibility("default"))) const brivane_cli::ImageModuleTable* brivane_image_module() {
   // Settled before the table is handed out, so before any file is coded.
-  static const bool settled = (brivane_cli::CodeFilesOnTheCallingThread(), true);
+  static const bool settled = (brivane_cli::KeepTiffStripsOnTheCallingThread(), true);
   static_cast<void>(settled);
   return &brivane_cli::kTable;
 }

@@ -14,10 +14,7 @@
 
 namespace brivane_cli {
 
-void CodeFilesOnTheCallingThread() {
-  OIIO::attribute("threads", 1);
-  OIIO::attribute("exr_threads", -1);  // -1: OpenEXR's own pool takes no threads either
-}
+void KeepTiffStripsOnTheCallingThread() { OIIO::attribute("tiff:multithread", 0); }
 
 std::string FirstLine(std::string text) {
   const size_t end = text.find_first_of("\r\n");
