@@ -85,6 +85,9 @@ double CpuSeconds(clockid_t clock) {
 // many strips is a file whose coding it would otherwise split: the thread
 // that asks does (nearly) all the work of the process, by CPU time.
 TEST(ImageModuleTest, EachFileIsCodedOnTheThreadThatAsks) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer's own background thread takes a share of the process's CPU time";
+#endif
   ScratchDir dir;
   brivane_cli::Image image;
   image.Allocate(1920, 1080, 4, brivane_cli::SampleType::kUInt16);
