@@ -10,7 +10,8 @@
 #   --out PATTERN      the image sequence the tasks write, e.g. /shared/shot/snow.%04d.png
 #                      (required; its folder is created)
 #   --blocks N         array tasks, one contiguous block of frames each (default 8)
-#   --cpus C           CPUs per task (default 1)
+#   --cpus C           CPUs per task (default 1); each task renders on that many
+#                      instances (--jobs C), unless the render flags give --jobs
 #   --fps N[/M]        frame rate of the render and of the video (default 24)
 #   --video FILE       the video to join the frames into (default: none, no assembly job)
 #   --logs DIR         where Slurm writes the tasks' logs (default: slurm-logs beside the frames)
@@ -121,8 +122,14 @@ batch_script() {  # batch_script WHAT COMMAND...: a bash batch script that runs 
   printf '#!/bin/bash\n# Written by slurm-render.sh: %s.\nset -eu\nexec %s\n' "$1" "$(quoted "${@:2}")"
 }
 
+# A task renders on the CPUs Slurm gives it: brivane's own default is every
+# core of the node, which the node's other tasks are using too.
+jobs=(--jobs "$cpus")
+for arg in "${extra[@]}"; do
+  [[ $arg == --jobs || $arg == --jobs=* ]] && jobs=()
+done
 render_command=("$brivane" render --frames "$frames" --fps "$fps" --out "$out" --quiet --chunk auto --skip-existing
-  "${extra[@]}")
+  "${jobs[@]}" "${extra[@]}")
 render_script=$(batch_script "each array task renders its own block of the frames" "${render_command[@]}")
 assemble_command=()
 assemble_script=""

@@ -81,8 +81,10 @@ std::vector<uint8_t> EncodeThroughPrivateFile(const std::string& path, const Ima
   const std::string file = folder.path() + "/image" + fs::path(path).extension().string();
   auto output = OIIO::ImageOutput::create(file);
   if (!output) throw CliError("cannot write image '" + path + "': " + PendingError());
+  output->threads(kCodingThreads);
   Encode(*output, file, path, image);
   std::unique_ptr<OIIO::ImageInput> check = OIIO::ImageInput::open(file);
+  if (check) check->threads(kCodingThreads);
   std::vector<float> samples;
   if (check) samples.resize(static_cast<size_t>(check->spec().image_pixels()) * static_cast<size_t>(check->spec().nchannels));
   if (!check || !check->read_image(0, 0, 0, check->spec().nchannels, OIIO::TypeDesc::FLOAT, samples.data()) ||
@@ -114,6 +116,7 @@ void EncodeImage(const std::string& path, const Image& image, std::vector<uint8_
   OIIO::Filesystem::IOVecOutput memory(bytes);
   auto output = OIIO::ImageOutput::create(path);
   if (!output) throw CliError("cannot write image '" + path + "': " + PendingError());
+  output->threads(kCodingThreads);
   if (!output->supports("ioproxy")) {
     output.reset();
     bytes = EncodeThroughPrivateFile(path, image);

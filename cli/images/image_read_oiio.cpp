@@ -143,6 +143,7 @@ class OpenImage {
     }
     if (tried_.count(input->format_name())) return false;
     tried_.insert(input->format_name());
+    input->threads(kCodingThreads);
     // A reader that fails may leave its proxy closed: each gets a fresh one.
     std::fseek(file_.stream(), 0, SEEK_SET);
     auto proxy = std::make_unique<OIIO::Filesystem::IOFile>(file_.stream(), OIIO::Filesystem::IOProxy::Read);

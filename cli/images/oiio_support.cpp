@@ -14,6 +14,8 @@
 
 namespace brivane_cli {
 
+void KeepTiffStripsOnTheCallingThread() { OIIO::attribute("tiff:multithread", 0); }
+
 std::string FirstLine(std::string text) {
   const size_t end = text.find_first_of("\r\n");
   if (end != std::string::npos) text.resize(end);

@@ -6,6 +6,22 @@
 
 namespace brivane_cli {
 
+// OpenImageIO may cut the coding of one file into tasks for a pool of its
+// own (TIFF's strips, its type conversions), and a thread waiting for its
+// own file runs other files' tasks meanwhile. The command codes files on its
+// render workers, one per core, at once: each file is coded on the thread
+// that asks, so that no worker works on another's buffers (under a
+// synchronisation the thread sanitizer cannot see) and no pool crowds the
+// cores the workers fill. OpenEXR's own pool, which a lone reader such as
+// `assemble` gains from, is left as it is.
+//
+// The threads a file's reader or writer may use (ImageInput and
+// ImageOutput::threads)...
+inline constexpr int kCodingThreads = 1;
+// ...and TIFF's strips, which its reader splits whatever that says. Called
+// once, before the module codes anything.
+void KeepTiffStripsOnTheCallingThread();
+
 // OpenImageIO messages may span lines; the command prints one line.
 std::string FirstLine(std::string text);
 // The pending message of OpenImageIO's global error state, cleared.

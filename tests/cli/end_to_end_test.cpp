@@ -254,6 +254,7 @@ TEST(EndToEndTest, InterruptStopsCleanly) {
     const RunResult run = RunBrivane(Render({"--size", "640x360", "--frames", "0-4999", "--checksum", "--quiet",
                                              "--out", dir / "f.%04d.png"}),
                                      {.env = {}, .signalWhen = afterTwoFrames});
+    ASSERT_FALSE(run.hung) << run.err;
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_NE(run.err.find("interrupted"), std::string::npos) << run.err;
     const std::vector<std::string> lines = Lines(run.out);
@@ -276,6 +277,7 @@ TEST(EndToEndTest, InterruptStopsCleanly) {
     const RunResult run = RunBrivane(Render({"--size", "640x360", "--frames", "0-4999", "--checksum", "--quiet",
                                              "--out", dir / "v.mp4"}),
                                      {.env = {}, .signalWhen = encoding});
+    ASSERT_FALSE(run.hung) << run.err;
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_TRUE(dir.Files().empty());
     EXPECT_TRUE(run.out.empty()) << run.out;

@@ -1,7 +1,10 @@
 // The image library is loaded only when an image file is read or written:
-// runs without one never map it; a failure in it arrives as the command's
-// own error; and a module that is missing or foreign is refused in one line.
+// runs without one never map it; it codes each file on the thread that asks;
+// a failure in it arrives as the command's own error; and a module that is
+// missing or foreign is refused in one line.
 #include <gtest/gtest.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -68,6 +71,34 @@ TEST(ImageModuleTest, LoadedOnlyByRunsThatTouchAnImageFile) {
     EXPECT_EQ(log.find("libbrivane_images.so") != std::string::npos, c.loads);
     EXPECT_EQ(log.find("libOpenImageIO") != std::string::npos, c.loads);
   }
+}
+
+double CpuSeconds(clockid_t clock) {
+  timespec now{};
+  clock_gettime(clock, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// The render's workers code their frames at once, one per core: the library
+// must not fan each file out to threads of its own as well (where a worker
+// waiting for its file also runs another worker's strips). A 16-bit TIFF of
+// many strips is a file whose coding it would otherwise split: the thread
+// that asks does (nearly) all the work of the process, by CPU time.
+TEST(ImageModuleTest, EachFileIsCodedOnTheThreadThatAsks) {
+#if defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the thread sanitizer's own background thread takes a share of the process's CPU time";
+#endif
+  ScratchDir dir;
+  brivane_cli::Image image;
+  image.Allocate(1920, 1080, 4, brivane_cli::SampleType::kUInt16);
+  for (size_t i = 0; i < image.u16.size(); ++i) image.u16[i] = static_cast<uint16_t>((i * 2654435761u) >> 9);
+  brivane_cli::ImageOutputSupport(dir / "load.tif");  // the module and its library, loaded
+  const double threadBefore = CpuSeconds(CLOCK_THREAD_CPUTIME_ID), processBefore = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+  brivane_cli::WriteImage(dir / "frame.tif", image);
+  EXPECT_EQ(brivane_cli::ReadImage(dir / "frame.tif").u16, image.u16);
+  const double thread = CpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadBefore;
+  const double process = CpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processBefore;
+  EXPECT_GT(thread, 0.9 * process) << "this thread " << thread << " s of the process's " << process << " s";
 }
 
 // The module's failures are CliErrors here: caught as such, with their

@@ -201,6 +201,7 @@ TEST(ParallelRenderTest, AnEncoderFailureIsTheFailureOfItsFrame) {
     const RunResult run = RunBrivane(
         Render({"--size", "320x180", "--frames", "0-4999", "--checksum", "--quiet", "--out", dir / "f.%04d.sgi"}, jobs),
         {.env = {{"TMPDIR", encodeFolder}}, .signalWhen = afterThreeFrames, .signal = 0});
+    ASSERT_FALSE(run.hung) << run.err;
     EXPECT_EQ(run.exitCode, 1) << run.err;
     const std::vector<std::string> errors = Lines(run.err);
     ASSERT_EQ(errors.size(), 1u) << run.err;
@@ -224,6 +225,7 @@ TEST(ParallelRenderTest, InterruptKeepsTheFramesWrittenInOrder) {
     const RunResult run = RunBrivane(
         Render({"--size", "320x180", "--frames", "0-4999", "--checksum", "--quiet", "--out", dir / "f.%04d.png"}, jobs),
         {.env = {}, .signalWhen = afterThreeFrames});
+    ASSERT_FALSE(run.hung) << run.err;
     EXPECT_EQ(run.exitCode, 130) << run.err;
     EXPECT_NE(run.err.find("interrupted after"), std::string::npos) << run.err;
     const std::vector<std::string> lines = Lines(run.out);

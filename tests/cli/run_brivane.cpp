@@ -80,16 +80,16 @@ RunResult RunProgram(const std::string& program, const std::vector<std::string>&
   bool hung = false;
   if (options.signalWhen || options.hangGuardSeconds > 0) {
     bool sent = false;
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::seconds(120);
-    const auto guard = start + std::chrono::seconds(options.hangGuardSeconds);
+    // The signal goes only once its condition holds, however long that
+    // takes on a loaded machine; a program that never gets there is a hang.
+    const int guardSeconds = options.hangGuardSeconds > 0 ? options.hangGuardSeconds : kSignalHangGuardSeconds;
+    const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(guardSeconds);
     while (wait4(pid, &status, WNOHANG, &usage) == 0) {
-      if (options.signalWhen && !sent &&
-          (options.signalWhen(ReadFile(outPath)) || std::chrono::steady_clock::now() > deadline)) {
+      if (options.signalWhen && !sent && options.signalWhen(ReadFile(outPath))) {
         kill(pid, options.signal);
         sent = true;
       }
-      if (options.hangGuardSeconds > 0 && !hung && std::chrono::steady_clock::now() > guard) {
+      if (!hung && std::chrono::steady_clock::now() > guard) {
         kill(pid, SIGKILL);
         hung = true;
       }

@@ -19,6 +19,9 @@ struct RunResult {
   bool hung = false;       // killed by the hang guard (RunOptions::hangGuardSeconds)
 };
 
+// How long a run with `signalWhen` may take before it counts as hung.
+inline constexpr int kSignalHangGuardSeconds = 300;
+
 struct RunOptions {
   std::map<std::string, std::string> env;  // variables set or replaced
   // Called repeatedly while the program runs, with the stdout so far, until
@@ -29,7 +32,7 @@ struct RunOptions {
   std::string stdoutTo = {};       // a file standard output goes to instead of being captured
   // When not 0: a program still running after this many seconds is killed
   // and the result says it hung, so that a hang fails a test instead of
-  // stalling the suite.
+  // stalling the suite. With `signalWhen`, kSignalHangGuardSeconds unless given.
   int hangGuardSeconds = 0;
 };
 

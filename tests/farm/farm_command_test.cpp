@@ -427,12 +427,26 @@ TEST(FarmCommandTest, SlurmScriptPassesRenderFlagsThroughUnchanged) {
   std::ofstream(dir / "render.sh") << scripts[0];
   std::ofstream(dir / "assemble.sh") << scripts[1];
   std::string expected = "<render>\n<--frames>\n<0-95>\n<--fps>\n<24>\n<--out>\n<" + dir / "out/snow.%04d.png" +
-                         ">\n<--quiet>\n<--chunk>\n<auto>\n<--skip-existing>\n";
+                         ">\n<--quiet>\n<--chunk>\n<auto>\n<--skip-existing>\n<--jobs>\n<1>\n";
   for (const std::string& arg : tricky) expected += "<" + arg + ">\n";
   EXPECT_EQ(RunProgram("/bin/bash", {dir / "render.sh"}).out, expected);
   EXPECT_EQ(RunProgram("/bin/bash", {dir / "assemble.sh"}).out,
             "<assemble>\n<" + dir / "out/snow.%04d.png" + ">\n<--frames>\n<0-95>\n<--fps>\n<24>\n<--out>\n<" +
                 dir / "out/shot.mp4" + ">\n");
+
+  // A task renders on the CPUs it is given, unless the render flags say otherwise.
+  const std::vector<std::pair<std::vector<std::string>, std::string>> jobsCases = {
+      {{"--cpus", "4", "--", "--size", "64x48"}, "--skip-existing --jobs 4 --size 64x48\n"},
+      {{"--cpus", "4", "--", "--jobs", "2"}, "--skip-existing --jobs 2\n"},
+      {{"--", "--jobs=3"}, "--skip-existing --jobs=3\n"},
+  };
+  for (const auto& [given, line] : jobsCases) {
+    std::vector<std::string> all = {SLURM_RENDER_SCRIPT, "--frames", "0-9",    "--out",
+                                    dir / "j/s.%04d.png", "--brivane", fake, "--dry-run"};
+    all.insert(all.end(), given.begin(), given.end());
+    const RunResult jobs = RunProgram("/bin/bash", all);
+    EXPECT_NE(jobs.out.find(line), std::string::npos) << jobs.out;
+  }
 
   // Flags the script sets itself, and bad values of its own options, are
   // refused before anything is submitted.

@@ -2,7 +2,7 @@
 # A real, one-node Slurm cluster on this machine, in a temporary folder of its
 # own (its own munge key and socket, its own ports, state and logs), renders a
 # shot through scripts/slurm-render.sh:
-#   1. an 8-task array renders 96 frames of 640x360 with motion blur into a
+#   1. an 8-task array renders 96 frames (640x360) with motion blur into a
 #      PNG sequence and the assembly job joins them; every frame equals, byte
 #      for byte and by checksum, the same frames rendered on one machine, and
 #      the video holds 96 frames that decode as the single render's video;
@@ -11,15 +11,20 @@
 #      is a whole frame, and running the same command again finishes the shot
 #      (the other blocks skip their frames) to the same result.
 # The daemons are stopped by their PIDs when the test ends, pass or fail.
+# Every wait is bounded, and all of them together by one deadline below
+# ctest's timeout: a step that is too slow fails the test by name, with the
+# cluster's logs, and never leaves the daemons to ctest's kill.
 # Without root, Slurm or munge, or a free port, the test is skipped (exit 77).
 #
-# Usage: slurm_cluster_test.sh BRIVANE SLURM_RENDER_SH SEQUENCE_CHECKSUMS
+# Usage: slurm_cluster_test.sh BRIVANE SLURM_RENDER_SH SEQUENCE_CHECKSUMS [SIZE]
+# SIZE (default 640x360) is the frames' size: the thread-sanitizer build,
+# whose renders take several times as long, gives a smaller one.
 set -euo pipefail
 
-brivane=$1 slurm_render=$2 sequence_checksums=$3
+brivane=$1 slurm_render=$2 sequence_checksums=$3 size=${4:-640x360}
 readonly skip_code=77 frames=0-95 frame_count=96 blocks=8 killed_task=3
 # Heavier than the defaults, so that the killed task is still rendering.
-look=(--size 640x360 --shutter-angle 180 --amount 8000 --flake-size 4)
+look=(--size "$size" --shutter-angle 180 --amount 8000 --flake-size 4)
 
 skip() {
   echo "SKIPPED: $*" >&2
@@ -28,6 +33,21 @@ skip() {
 fail() {
   echo "FAILED: $*" >&2
   exit 1
+}
+
+# Seconds left of the whole test: ctest gives it 900 (tests/farm/CMakeLists.txt).
+readonly deadline=$((SECONDS + 840))
+seconds_left() { echo $((deadline - SECONDS)); }
+
+# Waits at most $2 seconds for the background process $1; its exit status,
+# or 124 if it is still running then.
+wait_at_most() {
+  local pid=$1 limit=$2 started=$SECONDS
+  while kill -0 "$pid" 2>/dev/null; do
+    ((SECONDS - started < limit)) || return 124
+    sleep 0.25
+  done
+  wait "$pid"
 }
 
 [[ $(id -u) -eq 0 ]] || skip "the one-node Slurm cluster needs root (its daemons run as root)"
@@ -64,7 +84,8 @@ stop_cluster() {
   fi
   for pid in "${render_pids[@]}"; do
     kill -TERM "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
+    # The first signal ends a render after its frame in progress; then it is killed.
+    wait_at_most "$pid" 20 2>/dev/null || { kill -KILL "$pid" 2>/dev/null || true; wait "$pid" 2>/dev/null || true; }
   done
   for pid in "${daemon_pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   for pid in "${daemon_pids[@]}"; do
@@ -169,8 +190,13 @@ render_pids+=($!)
 single_ready=0
 wait_single() {
   ((single_ready)) && return 0
-  wait "$single_frames" || fail "the single-machine render of the frames failed"
-  wait "$single_video" || fail "the single-machine render of the video failed"
+  local status=0
+  wait_at_most "$single_frames" "$(seconds_left)" || status=$?
+  ((status != 124)) || fail "the single-machine render of the frames is not done after $SECONDS s of the test"
+  ((status == 0)) || fail "the single-machine render of the frames failed"
+  wait_at_most "$single_video" "$(seconds_left)" || status=$?
+  ((status != 124)) || fail "the single-machine render of the video is not done after $SECONDS s of the test"
+  ((status == 0)) || fail "the single-machine render of the video failed"
   [[ $(wc -l <"$work/single/checksums.txt") -eq $frame_count ]] || fail "the single render printed no $frame_count checksums"
   single_ready=1
 }
@@ -182,6 +208,7 @@ job_field() {  # job_field JOB FIELD: the field of every job (array task) of JOB
 # Waits until no task of JOB is pending or running; at most $2 seconds.
 wait_job_done() {
   local job=$1 limit=$2 started=$SECONDS
+  (($(seconds_left) >= limit)) || limit=$(seconds_left)
   while ((SECONDS - started < limit)); do
     if ! job_field "$job" JobState | grep -qE '^(PENDING|RUNNING|CONFIGURING|COMPLETING|SUSPENDED)$'; then return 0; fi
     sleep 0.5
