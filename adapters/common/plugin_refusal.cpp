@@ -7,7 +7,10 @@ namespace brivane_adapters {
 std::string PluginRefusal(const std::string& who, const std::string& what, int32_t code, const HostOutput& output) {
   std::string line = who + " failed " + what + " with code " + std::to_string(code);
   if ((output.outFlags & kOutFlagShowMessage) != 0) {
-    const std::string message(output.message, strnlen(output.message, sizeof output.message));
+    std::string message(output.message, strnlen(output.message, sizeof output.message));
+    // One line in the host's log, whatever the library wrote.
+    for (char& c : message)
+      if (c == '\r' || c == '\n') c = ' ';
     if (!message.empty()) line += ": " + message;
   }
   return line;

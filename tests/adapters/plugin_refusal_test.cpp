@@ -1,6 +1,7 @@
 // A refused command in one line: the code always, the plug-in's message only
-// when it asked for it to be shown and left one, never past its 256 bytes;
-// and what the slider check says of a library that declares other sliders.
+// when it asked for it to be shown and left one, never past its 256 bytes nor
+// over two lines; and what the slider check says of a library that declares
+// other sliders.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -26,6 +27,8 @@ TEST(PluginRefusal, TheMessageOnlyWhenShownAndPresent) {
       {"shown", kOutFlagShowMessage, "out of memory", "the plug-in failed global setup with code 7: out of memory"},
       {"not shown", 0, "out of memory", "the plug-in failed global setup with code 7"},
       {"shown but empty", kOutFlagShowMessage, "", "the plug-in failed global setup with code 7"},
+      {"line breaks", kOutFlagShowMessage, "out of\r\nmemory\n",
+       "the plug-in failed global setup with code 7: out of  memory "},
       {"filling the whole field, no NUL", kOutFlagShowMessage, std::string(256, 'x'),
        "the plug-in failed global setup with code 7: " + std::string(256, 'x')},
   };

@@ -10,7 +10,7 @@
 namespace brivane_adapters {
 
 // "WHO failed WHAT with code CODE", then ": <message>" when the plug-in
-// asked for its message to be shown and left one.
+// asked for its message to be shown and left one, its line breaks as spaces.
 std::string PluginRefusal(const std::string& who, const std::string& what, int32_t code, const HostOutput& output);
 
 }  // namespace brivane_adapters
