@@ -3,7 +3,7 @@
 #include <cstring>
 #include <exception>
 
-#include "brivane_adapters/plugin_refusal.h"
+#include "brivane_host/plugin_refusal.h"
 #include "brivane_host/host.h"
 #include "params/slider_record.h"
 #include "params/slider_table.h"
@@ -33,9 +33,9 @@ ProbedLibrary ProbeLibrary(const std::string& path) {
     auto library = std::make_unique<brivane_host::PluginLibrary>(path);
     brivane_host::Host probe(*library);
     if (const int32_t code = probe.GlobalSetup(); code != 0) {
-      probed.failure = PluginRefusal(who, "global setup", code, probe.output());
+      probed.failure = brivane_host::PluginRefusal(who, "global setup", code, probe.output());
     } else if (const int32_t code = probe.ParamSetup(); code != 0) {
-      probed.failure = PluginRefusal(who, "parameter setup", code, probe.output());
+      probed.failure = brivane_host::PluginRefusal(who, "parameter setup", code, probe.output());
     } else {
       probed.declared = probe.declaredParams();
       probed.library = std::move(library);
@@ -57,7 +57,7 @@ std::string SetUpInstance(brivane_host::Host& host) {
     step = "sequence setup";
     code = host.SequenceSetup();
   }
-  return code == 0 ? std::string() : PluginRefusal("the plug-in", step, code, host.output());
+  return code == 0 ? std::string() : brivane_host::PluginRefusal("the plug-in", step, code, host.output());
 }
 
 std::string SliderTableMismatch(const std::vector<ParamRecord>& declared, const std::string& builtFor) {

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 
-#include "brivane_adapters/plugin_refusal.h"
+#include "brivane_host/plugin_refusal.h"
 #include "brivane_adapters/probed_library.h"
 #include "brivane_adapters/rgba_shuffle.h"
 #include "brivane_adapters/slider_values.h"
@@ -202,7 +202,7 @@ void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {
     // Sums cached at the old rate mean nothing at the new one.
     if (const int32_t code = host_->SequenceResetup(); code != 0) {
       std::fprintf(stderr, "%s: %s; frames pass through unchanged\n", kSay,
-                   brivane_adapters::PluginRefusal("the plug-in", "sequence re-setup", code, host_->output()).c_str());
+                   brivane_host::PluginRefusal("the plug-in", "sequence re-setup", code, host_->output()).c_str());
       host_.reset();
       return PassThrough(in, out);
     }
@@ -244,7 +244,7 @@ void FilterInstance::Update(double time, const uint32_t* in, uint32_t* out) {
   if (const int32_t code = host_->Render(timing, layer, target); code != 0) {
     if (!warnedRender_) {
       warnedRender_ = true;
-      const std::string refusal = brivane_adapters::PluginRefusal(
+      const std::string refusal = brivane_host::PluginRefusal(
           "the plug-in", "to render frame " + std::to_string(placement.frame), code, host_->output());
       std::fprintf(stderr, "%s: %s; such frames pass through\n", kSay, refusal.c_str());
     }

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "brivane_adapters/module_folder.h"
-#include "brivane_adapters/plugin_refusal.h"
+#include "brivane_host/plugin_refusal.h"
 #include "brivane_adapters/probed_library.h"
 #include "brivane_adapters/slider_values.h"
 #include "brivane_host/host.h"
@@ -23,7 +23,7 @@ namespace brivane_gst {
 namespace {
 
 void Check(int32_t code, const std::string& what, const brivane_host::Host& host) {
-  if (code != 0) throw SnowError(brivane_adapters::PluginRefusal("the plug-in", what, code, host.output()));
+  if (code != 0) throw SnowError(brivane_host::PluginRefusal("the plug-in", what, code, host.output()));
 }
 
 // The properties were made from the slider table: a library that declares

@@ -4,7 +4,7 @@
 #include <limits>
 #include <stdexcept>
 
-#include "brivane_adapters/plugin_refusal.h"
+#include "brivane_host/plugin_refusal.h"
 #include "brivane_adapters/probed_library.h"
 #include "brivane_adapters/rgba_shuffle.h"
 #include "brivane_adapters/slider_values.h"
@@ -75,7 +75,7 @@ RenderOutcome SnowInstance::Render(const SnowFrame& frame, std::string* message)
     if (timeScale_ != 0) {
       if (const int32_t code = host_.SequenceResetup(); code != 0) {
         timeScale_ = 0;
-        *message = brivane_adapters::PluginRefusal("the plug-in", "sequence re-setup", code, host_.output());
+        *message = brivane_host::PluginRefusal("the plug-in", "sequence re-setup", code, host_.output());
         return RenderOutcome::kPluginFailed;
       }
     }
@@ -115,7 +115,7 @@ RenderOutcome SnowInstance::Render(const SnowFrame& frame, std::string* message)
     // The frame as it came, whatever the plug-in left in it.
     brivane_adapters::ArgbToRgba(layer_.data(), frame.rgba, pixels);
     lastPosition_ = -1;
-    *message = brivane_adapters::PluginRefusal("the plug-in", "to render frame " + std::to_string(frame.position),
+    *message = brivane_host::PluginRefusal("the plug-in", "to render frame " + std::to_string(frame.position),
                                                code, host_.output());
     return RenderOutcome::kPluginFailed;
   }

@@ -1,18 +1,11 @@
 #include "effect/plugin_failure.h"
 
-#include <cstring>
+#include "brivane_host/plugin_refusal.h"
 
 namespace brivane_cli {
 
 std::string PluginFailure(const std::string& what, int32_t code, const HostOutput& output) {
-  std::string line = "the plug-in failed " + what + " with code " + std::to_string(code);
-  if ((output.outFlags & kOutFlagShowMessage) != 0) {
-    std::string message(output.message, strnlen(output.message, sizeof output.message));
-    for (char& c : message)
-      if (c == '\r' || c == '\n') c = ' ';
-    if (!message.empty()) line += ": " + message;
-  }
-  return line;
+  return brivane_host::PluginRefusal("the plug-in", what, code, output);
 }
 
 }  // namespace brivane_cli

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "brivane_adapters/plugin_refusal.h"
+#include "brivane_host/plugin_refusal.h"
 #include "brivane_adapters/probed_library.h"
 #include "params/slider_record.h"
 #include "params/slider_table.h"
@@ -37,7 +37,7 @@ TEST(PluginRefusal, TheMessageOnlyWhenShownAndPresent) {
     HostOutput output{};
     output.outFlags = c.flags;
     std::memcpy(output.message, c.message.data(), c.message.size());
-    EXPECT_EQ(PluginRefusal("the plug-in", "global setup", 7, output), c.line);
+    EXPECT_EQ(brivane_host::PluginRefusal("the plug-in", "global setup", 7, output), c.line);
   }
 }
 
