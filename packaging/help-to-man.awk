@@ -17,10 +17,10 @@ function put(s) {
 }
 
 # "-i,--input FILE more" as bold names, then the argument in italics.
-function tag(spec,    space, names, rest, count, parts, k, out, argument) {
-  space = index(spec, " ")
-  names = space ? substr(spec, 1, space - 1) : spec
-  rest = space ? substr(spec, space + 1) : ""
+function tag(flags,    space, names, rest, count, parts, k, out, argument) {
+  space = index(flags, " ")
+  names = space ? substr(flags, 1, space - 1) : flags
+  rest = space ? substr(flags, space + 1) : ""
   count = split(names, parts, ",")
   out = ""
   for (k = 1; k <= count; k++) out = out (k > 1 ? ", " : "") "\\fB" text(parts[k]) "\\fR"
@@ -33,20 +33,20 @@ function tag(spec,    space, names, rest, count, parts, k, out, argument) {
 }
 
 # A default that names this build's folders ("LIB=/home/.../build/bin/x").
-function without_build_paths(spec,    at, end) {
-  at = index(spec, "=" bin_dir "/")
-  if (at == 0) return spec
-  end = index(substr(spec, at), " ")
-  return substr(spec, 1, at - 1) (end ? substr(spec, at + end - 1) : "")
+function without_build_paths(flags,    at, end) {
+  at = index(flags, "=" bin_dir "/")
+  if (at == 0) return flags
+  end = index(substr(flags, at), " ")
+  return substr(flags, 1, at - 1) (end ? substr(flags, at + end - 1) : "")
 }
 
 function flush_item() {
-  if (spec == "") return
+  if (flags == "") return
   print ".TP"
-  if (item_rest_is_command) print "\\fB" text(spec) "\\fR"
-  else print tag(without_build_paths(spec))
+  if (item_rest_is_command) print "\\fB" text(flags) "\\fR"
+  else print tag(without_build_paths(flags))
   put(description)
-  spec = ""
+  flags = ""
   description = ""
 }
 
@@ -62,7 +62,7 @@ function section(name) {
   item_rest_is_command = (name == "Subcommands:")
 }
 
-BEGIN { usage_seen = 0; paragraphs = 0; spec = ""; description = ""; in_section = 0 }
+BEGIN { usage_seen = 0; paragraphs = 0; flags = ""; description = ""; in_section = 0 }
 
 # Before the usage line: the description.
 !usage_seen && /^Usage: / {
@@ -106,10 +106,10 @@ in_section && /^  [^ ]/ {
   flush_item()
   line = substr($0, 3)
   if (match(line, /  +/)) {
-    spec = substr(line, 1, RSTART - 1)
+    flags = substr(line, 1, RSTART - 1)
     description = substr(line, RSTART + RLENGTH)
   } else {
-    spec = line
+    flags = line
     description = ""
   }
   next
